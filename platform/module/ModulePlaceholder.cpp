@@ -1,0 +1,2 @@
+// placeholder so the module library has a source until its files land
+namespace vmod {}
