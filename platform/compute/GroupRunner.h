@@ -1,0 +1,28 @@
+#pragma once
+// Runs the groups of one dispatch on the worker threads. Each group is run exactly once; which
+// thread runs it does not matter because a group writes only its own outputs.
+
+#include "platform/compute/KernelProgram.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vc {
+
+class GroupRunner {
+public:
+    GroupRunner();
+    ~GroupRunner();
+    GroupRunner(const GroupRunner&) = delete;
+    GroupRunner& operator=(const GroupRunner&) = delete;
+
+    void Run(KernelGroupFn run, const KernelBindings& bindings, std::uint32_t groupsX,
+             std::uint32_t groupsY, std::uint32_t groupsZ);
+
+private:
+    // The thread pool, kept between dispatches and rebuilt when the worker count changes.
+    struct Arena;
+    std::unique_ptr<Arena> arena_;
+};
+
+} // namespace vc

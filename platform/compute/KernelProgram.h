@@ -1,0 +1,60 @@
+#pragma once
+// Kernel programs: what a compute shader's bytecode names. A program runs ONE thread group per
+// call (its lanes are loops inside the function); the device runs the groups of a dispatch in
+// parallel. The bindings describe what is bound at the moment of the dispatch.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vc {
+
+inline constexpr std::uint32_t kShaderResourceSlots = 8;  // t0..t7
+inline constexpr std::uint32_t kUnorderedAccessSlots = 2; // u0, u1
+inline constexpr std::uint32_t kConstantBufferSlots = 1;  // b0
+
+// A read-only view: the first element of the view's range, its element count and element size
+// (4 for a plain 32-bit typed view). All zero when the slot is empty.
+struct BoundResource {
+    const void* data;
+    std::uint32_t elementCount;
+    std::uint32_t stride;
+};
+
+// A writable view, as above.
+struct BoundWritable {
+    void* data;
+    std::uint32_t elementCount;
+    std::uint32_t stride;
+};
+
+struct KernelBindings {
+    BoundResource srv[kShaderResourceSlots];
+    BoundWritable uav[kUnorderedAccessSlots];
+    const void* constants; // null when b0 is empty
+    std::uint32_t constantsSize;
+};
+
+using KernelGroupFn = void (*)(const KernelBindings& bindings, std::uint32_t groupX,
+                               std::uint32_t groupY, std::uint32_t groupZ);
+
+struct KernelProgram {
+    const char* name;
+    KernelGroupFn run;
+};
+
+// Registers a program by name; registering the same name again replaces it for shaders created
+// afterwards (shaders already created keep the function they were made with).
+void RegisterKernelProgram(const KernelProgram& program);
+
+// The bytecode blob that names a registered program: a magic word, a format version and the
+// name. CreateComputeShader refuses a null, empty or garbled blob and an unknown name.
+std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName);
+
+// Worker threads that run the groups of a dispatch. 0 = all cores (the default), 1 = serial.
+// Negative values count as 0. Results do not depend on it: every group writes only its own
+// outputs.
+void SetWorkerThreads(int count);
+int GetWorkerThreads();
+
+} // namespace vc
