@@ -48,3 +48,17 @@ bool ReadCornerPosition(IHostLevel& level, int sector, int surface, int corner, 
     }
     return ReadVertex(level, sector, level.GetSurfaceVertex(sector, surface, corner), position);
 }
+
+void KeepGeometryModeAfterSplit(IHostLevel& level, int sector, int surface, int piece,
+                                const HostSurfaceRecord& before) {
+    level.SetSurface(sector, surface, &before, HostMask::kSurfaceGeometryMode);
+    level.SetSurface(sector, piece, &before, HostMask::kSurfaceGeometryMode);
+    level.SetSurface(before.adjoinSector, before.adjoinSurface, &before,
+                     HostMask::kSurfaceGeometryMode);
+    HostSurfaceRecord pieceRecord{};
+    if (level.GetSurface(sector, piece, &pieceRecord, HostMask::kSurfaceAdjoin) >= 0 &&
+        pieceRecord.adjoinSector >= 0 && pieceRecord.adjoinSurface >= 0) {
+        level.SetSurface(pieceRecord.adjoinSector, pieceRecord.adjoinSurface, &before,
+                         HostMask::kSurfaceGeometryMode);
+    }
+}
