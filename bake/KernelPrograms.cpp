@@ -1,0 +1,128 @@
+// Adapters from the device's slot bindings to the kernels' typed arrays. A slot whose element
+// size does not match what the kernel declares counts as empty, as does a constant buffer too
+// small for the level record (the kernels then see zero counts and do nothing).
+
+#include "bake/KernelPrograms.h"
+
+#include "kernels/BakeAmbient.h"
+#include "kernels/Indirect.h"
+#include "kernels/KernelResources.h"
+#include "kernels/PointLight.h"
+#include "kernels/SkyEmissive.h"
+#include "kernels/Sun.h"
+#include "kernels/VertexNormals.h"
+#include "platform/compute/Compute.h"
+#include "platform/module/ModuleResources.h"
+
+namespace {
+
+const SLevelInfo kEmptyLevelInfo{};
+
+template <class T>
+struct Typed {
+    T* data;
+    std::uint32_t count;
+};
+
+template <class T>
+Typed<const T> Read(const vc::BoundResource& slot) {
+    if (slot.data == nullptr || slot.stride != sizeof(T)) {
+        return {nullptr, 0};
+    }
+    return {static_cast<const T*>(slot.data), slot.elementCount};
+}
+
+template <class T>
+Typed<T> Write(const vc::BoundWritable& slot) {
+    if (slot.data == nullptr || slot.stride != sizeof(T)) {
+        return {nullptr, 0};
+    }
+    return {static_cast<T*>(slot.data), slot.elementCount};
+}
+
+const SLevelInfo* LevelInfo(const vc::KernelBindings& b) {
+    if (b.constants == nullptr || b.constantsSize < sizeof(SLevelInfo)) {
+        return &kEmptyLevelInfo;
+    }
+    return static_cast<const SLevelInfo*>(b.constants);
+}
+
+// t0..t7, u0, u1, b0 of the lighting kernels.
+LightingResources LightingFromBindings(const vc::KernelBindings& b) {
+    const auto sectorMasks = Read<std::uint32_t>(b.srv[0]);
+    const auto layerMasks = Read<std::uint32_t>(b.srv[1]);
+    const auto sectors = Read<SSector>(b.srv[2]);
+    const auto surfaces = Read<SSurface>(b.srv[3]);
+    const auto vertices = Read<SVertex>(b.srv[4]);
+    const auto lights = Read<SLight>(b.srv[5]);
+    const auto normals = Read<int4>(b.srv[6]);
+    const auto colors = Read<float4>(b.srv[7]);
+    const auto colorsWrite = Write<float4>(b.uav[0]);
+    const auto accumulation = Write<float4>(b.uav[1]);
+    return LightingResources{sectorMasks.data,  sectorMasks.count,  layerMasks.data,
+                             layerMasks.count,  sectors.data,       sectors.count,
+                             surfaces.data,     surfaces.count,     vertices.data,
+                             vertices.count,    lights.data,        lights.count,
+                             normals.data,      normals.count,      colors.data,
+                             colors.count,      colorsWrite.data,   colorsWrite.count,
+                             accumulation.data, accumulation.count, LevelInfo(b)};
+}
+
+// t3..t6, u0, b0 of the vertex normals kernel.
+NormalsResources NormalsFromBindings(const vc::KernelBindings& b) {
+    const auto surfaces = Read<SSurface>(b.srv[3]);
+    const auto vertices = Read<SVertex>(b.srv[4]);
+    const auto offsets = Read<std::uint32_t>(b.srv[5]);
+    const auto indices = Read<std::uint32_t>(b.srv[6]);
+    const auto normals = Write<int4>(b.uav[0]);
+    return NormalsResources{surfaces.data, surfaces.count, vertices.data, vertices.count,
+                            offsets.data,  offsets.count,  indices.data,  indices.count,
+                            normals.data,  normals.count,  LevelInfo(b)};
+}
+
+// Surfaces and vertices are read by every lighting kernel through trusted record indices; without
+// them a dispatch does nothing rather than read what is not there.
+bool HasGeometry(const LightingResources& r) {
+    return r.aSectors != nullptr && r.aSurfaces != nullptr && r.aVertices != nullptr;
+}
+
+template <void (*Kernel)(const LightingResources&, std::uint32_t)>
+void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
+                 std::uint32_t /*groupZ*/) {
+    const LightingResources r = LightingFromBindings(b);
+    if (HasGeometry(r)) {
+        Kernel(r, groupX);
+    }
+}
+
+void RunNormals(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
+                std::uint32_t /*groupZ*/) {
+    const NormalsResources r = NormalsFromBindings(b);
+    if (r.aSurfaces != nullptr && r.aVertices != nullptr) {
+        VertexNormalsGroup(r, groupX);
+    }
+}
+
+struct ProgramEntry {
+    std::uint32_t resourceId;
+    vc::KernelProgram program;
+};
+
+const ProgramEntry kPrograms[] = {
+    {kKernelResource_Sun, {kKernelProgram_Sun, &RunLighting<SunGroup>}},
+    {kKernelResource_PointLight, {kKernelProgram_PointLight, &RunLighting<PointLightGroup>}},
+    {kKernelResource_Ambient, {kKernelProgram_Ambient, &RunLighting<BakeAmbientGroup>}},
+    {kKernelResource_SkyEmissive, {kKernelProgram_SkyEmissive, &RunLighting<SkyEmissiveGroup>}},
+    {kKernelResource_Indirect, {kKernelProgram_Indirect, &RunLighting<IndirectGroup>}},
+    {kKernelResource_VertexNormals, {kKernelProgram_VertexNormals, &RunNormals}},
+};
+
+} // namespace
+
+void RegisterBakeKernelPrograms() {
+    for (const ProgramEntry& entry : kPrograms) {
+        vc::RegisterKernelProgram(entry.program);
+        vmod::RegisterResource(kVeltraneModuleName, vmod::ResourceType::RcData, entry.resourceId,
+                               vc::MakeKernelBytecode(entry.program.name));
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The six bake kernels as programs of the compute device, and their bytecode as resources of the
+// plug-in's module (raw data resources under fixed ids).
+
+#include <cstdint>
+
+inline constexpr const char* kVeltraneModuleName = "veltrane";
+
+inline constexpr std::uint32_t kKernelResource_Sun = 1009;
+inline constexpr std::uint32_t kKernelResource_PointLight = 4;
+inline constexpr std::uint32_t kKernelResource_Ambient = 1012;
+inline constexpr std::uint32_t kKernelResource_SkyEmissive = 1008;
+inline constexpr std::uint32_t kKernelResource_Indirect = 1006;
+inline constexpr std::uint32_t kKernelResource_VertexNormals = 1010;
+
+// Program names that the bytecode resources carry.
+inline constexpr const char* kKernelProgram_Sun = "veltrane.sun";
+inline constexpr const char* kKernelProgram_PointLight = "veltrane.point_light";
+inline constexpr const char* kKernelProgram_Ambient = "veltrane.ambient";
+inline constexpr const char* kKernelProgram_SkyEmissive = "veltrane.sky_emissive";
+inline constexpr const char* kKernelProgram_Indirect = "veltrane.indirect";
+inline constexpr const char* kKernelProgram_VertexNormals = "veltrane.vertex_normals";
+
+// Registers the six programs with the compute device and their bytecode as module resources.
+// Calling it again restores anything removed since and changes nothing else.
+void RegisterBakeKernelPrograms();

@@ -1,0 +1,249 @@
+#include "kernels/Baking.h"
+
+#include "kernels/KernelMath.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPlaneTolerance = 1e-5f;
+constexpr float kEdgeTolerance = -1e-4f;
+constexpr float kPoleThreshold = 0.999f;
+constexpr float kRayFloor = 0.0001f;
+constexpr float kPhiConstant = 3.141592f;
+constexpr float kInvTwoPow32 = 2.3283064365386963e-10f;
+constexpr float kInterpolationGuard = 1e-5f;
+
+bool TestMask(const std::uint32_t* words, std::uint32_t wordCount, std::uint32_t index) {
+    const std::uint32_t word = index / 32;
+    // A word past the bound array reads as zero.
+    if (word >= wordCount) {
+        return false;
+    }
+    return ((words[word] >> (index % 32)) & 1u) != 0;
+}
+
+float3 VertexPosition(const LightingResources& r, std::uint32_t vertexIndex) {
+    return xyz(Fetch(r.aVertices, r.nVertices, vertexIndex).position);
+}
+
+bool PointOnSurface(const LightingResources& r, const SSurface& s, float3 p) {
+    const float3 n = xyz(s.normal);
+    const std::uint32_t count = s.nNumVertices;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float3 v1 = VertexPosition(r, s.nFirstVertex + i);
+        const float3 v2 = VertexPosition(r, s.nFirstVertex + (i + 1 == count ? 0 : i + 1));
+        if (dot(cross(n, v2 - v1), p - v1) < kEdgeTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SurfCrossed(const LightingResources& r, const SSurface& s, float3 start, float3 end,
+                 float3& hit) {
+    hit = make_float3(0.0f, 0.0f, 0.0f);
+    if (static_cast<std::int32_t>(s.nNumVertices) <= 0) {
+        return false;
+    }
+    const float3 n = xyz(s.normal);
+    const float3 p0 = VertexPosition(r, s.nFirstVertex);
+    const float ds = dot(n, start - p0);
+    const float de = dot(n, end - p0);
+    if ((ds > kPlaneTolerance && de > kPlaneTolerance) ||
+        (ds < -kPlaneTolerance && de < -kPlaneTolerance)) {
+        return false;
+    }
+    if (std::fabs(ds) <= kPlaneTolerance && std::fabs(de) <= kPlaneTolerance) {
+        hit = start; // the segment lies in the plane
+        return true;
+    }
+    const float t = ds / (ds - de);
+    hit = start + (end - start) * t;
+    return PointOnSurface(r, s, hit);
+}
+
+// The surface scan of one sector. Only surfaces that the segment crosses from their front (on
+// its way out) are candidates; one dot product rejects the others before any vertex is read.
+bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
+                float3 direction, float3& hit, std::int32_t& hitSurface) {
+    const SSector& sector = Fetch(r.aSectors, r.nSectors, std::uint32_t(sectorIndex));
+    const std::uint32_t first = sector.nFirstSurface;
+    const std::uint32_t last = first + sector.nNumSurfaces;
+    for (std::uint32_t i = first; i < last; ++i) {
+        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, i);
+        if (!(dot(xyz(s.normal), direction) < 0.0f)) {
+            continue;
+        }
+        if (SurfCrossed(r, s, start, end, hit)) {
+            hitSurface = static_cast<std::int32_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <EReflection kReflection>
+bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex, float3 start,
+          float3 end) {
+    std::int32_t recurse = 0;
+    std::int32_t current = sectorIndex;
+    std::int32_t previous = -1;
+    payload.nHitSurfaceIndex = -1;
+    payload.hitPos = start;
+    payload.attenuation = Splat(1.0f);
+    const float3 direction = end - start;
+
+    while (current >= 0 && current != previous && recurse < kMaxRecursion) {
+        float3 hit = start;
+        std::int32_t hitSurface = -1;
+        SectorExit(r, current, start, end, direction, hit, hitSurface);
+        if (hitSurface < 0) {
+            return false; // the segment ends inside this sector
+        }
+        payload.nHitSurfaceIndex = hitSurface;
+        payload.hitPos = hit;
+        previous = current;
+        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(hitSurface));
+        current = s.nAdjoinSector;
+        if (current < 0) {
+            continue; // a solid surface: the loop ends
+        }
+        if (s.nFlags & EGpuSurface_IsVisible) {
+            const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
+            float4 albedo = s.albedo;
+            if (translucent) {
+                albedo *= kSurfaceAlpha;
+            }
+            if constexpr (kReflection == EReflection::Gather) {
+                float4 emissive = s.emissive;
+                if (translucent) {
+                    emissive *= kSurfaceAlpha;
+                }
+                const float4 light = InterpolateSurfaceLight(r, hitSurface, hit);
+                payload.reflection += (albedo * light + emissive) * payload.attenuation;
+            }
+            if (translucent) {
+                payload.attenuation *= AddScalar(albedo, 1.0f - kSurfaceAlpha);
+            }
+        }
+        ++recurse;
+    }
+    return payload.nHitSurfaceIndex >= 0;
+}
+
+} // namespace
+
+bool IsSectorVisible(const LightingResources& r, std::int32_t sectorIndex) {
+    return TestMask(r.aSectorMasks, r.nSectorMaskWords, static_cast<std::uint32_t>(sectorIndex));
+}
+
+bool IsLayerVisible(const LightingResources& r, std::int32_t layerIndex) {
+    return TestMask(r.aLayerMasks, r.nLayerMaskWords, static_cast<std::uint32_t>(layerIndex));
+}
+
+bool IsSurfaceVisible(const LightingResources& r, std::int32_t surfaceIndex) {
+    return (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)).nFlags &
+            EGpuSurface_IsVisible) != 0;
+}
+
+bool GetVertexData(const LightingResources& r, SVertexData& out, std::int32_t vertexIndex) {
+    out.nVertexIndex = vertexIndex;
+    if (vertexIndex < 0 || vertexIndex >= r.g_levelInfo->nTotalVertices ||
+        std::uint32_t(vertexIndex) >= r.nVertices) {
+        return false;
+    }
+    const SVertex& v = r.aVertices[vertexIndex];
+    out.nSectorIndex = static_cast<std::int32_t>(v.nSectorIndex);
+    out.nSurfaceIndex = static_cast<std::int32_t>(v.nSurfaceIndex);
+    out.nLayerIndex = Fetch(r.aSectors, r.nSectors, v.nSectorIndex).nLayerIndex;
+    out.vertex = xyz(v.position);
+    out.normal = make_float3(0.0f, 0.0f, 0.0f);
+    if (r.aVertexNormals != nullptr && std::uint32_t(vertexIndex) < r.nVertexNormals) {
+        const int4 n = r.aVertexNormals[vertexIndex];
+        out.normal = normalize(make_float3(float(n.x), float(n.y), float(n.z)));
+    }
+    return IsSectorVisible(r, out.nSectorIndex) && IsLayerVisible(r, out.nLayerIndex) &&
+           IsSurfaceVisible(r, out.nSurfaceIndex);
+}
+
+STangentFrame GenerateTangentFrame(float3 normal) {
+    const float3 up = std::fabs(normal.z) < kPoleThreshold ? make_float3(0.0f, 0.0f, 1.0f)
+                                                           : make_float3(1.0f, 0.0f, 0.0f);
+    const float3 tangent = normalize(cross(up, normal));
+    const float3 binormal = cross(normal, tangent);
+    return {tangent, binormal, normal};
+}
+
+float3 GenRay(std::uint32_t n, std::uint32_t m) {
+    std::uint32_t bits = n;
+    bits = (bits << 16) | (bits >> 16);
+    bits = ((bits & 0x55555555u) << 1) | ((bits & 0xAAAAAAAAu) >> 1);
+    bits = ((bits & 0x33333333u) << 2) | ((bits & 0xCCCCCCCCu) >> 2);
+    bits = ((bits & 0x0F0F0F0Fu) << 4) | ((bits & 0xF0F0F0F0u) >> 4);
+    bits = ((bits & 0x00FF00FFu) << 8) | ((bits & 0xFF00FF00u) >> 8);
+    const float v = float(bits) * kInvTwoPow32;
+    float u = float(n) / float(m);
+    u = kRayFloor + (1.0f - kRayFloor) * u;
+    const float phi = v * 2.0f * kPhiConstant;
+    const float cosTheta = std::sqrt(1.0f - u);
+    const float sinTheta = std::sqrt(1.0f - cosTheta * cosTheta);
+    return make_float3(std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta);
+}
+
+float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
+    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex));
+    const std::uint32_t count = s.nNumVertices;
+    if (r.aVertexColors == nullptr) {
+        return Splat(0.0f); // nothing bound reads as zero
+    }
+    float4 sum = Splat(0.0f);
+    float weightSum = 0.0f;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t prev = (k + count - 1) % count;
+        const std::uint32_t next = (k + 1) % count;
+        float3 wPrev = VertexPosition(r, s.nFirstVertex + prev) - p;
+        float3 wCurr = VertexPosition(r, s.nFirstVertex + k) - p;
+        float3 wNext = VertexPosition(r, s.nFirstVertex + next) - p;
+        const float lenPrev = length(wPrev) + kInterpolationGuard;
+        const float lenCurr = length(wCurr) + kInterpolationGuard;
+        const float lenNext = length(wNext) + kInterpolationGuard;
+        wPrev = wPrev / lenPrev;
+        wCurr = wCurr / lenCurr;
+        wNext = wNext / lenNext;
+        const float tanHalfPrev =
+            length(cross(wCurr, wPrev)) / (1.0f + dot(wCurr, wPrev) + kInterpolationGuard);
+        const float tanHalfNext =
+            length(cross(wNext, wCurr)) / (1.0f + dot(wNext, wCurr) + kInterpolationGuard);
+        const float weight = (tanHalfPrev + tanHalfNext) / lenCurr;
+        const float4 color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        sum += color * weight;
+        weightSum += weight;
+    }
+    if (weightSum < kInterpolationGuard) {
+        return Splat(0.0f);
+    }
+    return sum / weightSum;
+}
+
+bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
+    return PointOnSurface(r, Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)), p);
+}
+
+bool IsSurfCrossed(const LightingResources& r, std::int32_t surfaceIndex, float3 start, float3 end,
+                   float3& hit) {
+    return SurfCrossed(r, Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)), start, end,
+                       hit);
+}
+
+bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
+                   float3& hit, std::int32_t& hitSurface) {
+    return SectorExit(r, sectorIndex, start, end, end - start, hit, hitSurface);
+}
+
+bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
+              float3 start, float3 end, EReflection reflection) {
+    return reflection == EReflection::Gather
+               ? Walk<EReflection::Gather>(r, payload, sectorIndex, start, end)
+               : Walk<EReflection::Skip>(r, payload, sectorIndex, start, end);
+}
