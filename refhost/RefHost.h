@@ -1,0 +1,170 @@
+#pragma once
+// The reference host: a small, real level editor model that implements the host interfaces
+// over a RefLevel. Besides the interfaces it lets the embedding program (the command-line
+// tool, tests) set and inspect everything a real editor would show: the level, the project
+// folder, the message log, the undo journal, commits, the edit mode and selected item, and
+// switches that make chosen host calls fail.
+
+#include "host/HostEditor.h"
+#include "refhost/LevelModel.h"
+#include "refhost/ProjectFiles.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct HostMessageEntry {
+    int level = 0;
+    std::u16string text;
+};
+
+struct UndoRegistration {
+    int sector = -1;
+    int a = 0;
+    int b = 0;
+};
+
+struct UndoStep {
+    std::u16string label;
+    std::vector<UndoRegistration> calls;              // every AddUndoSector call, in order
+    std::vector<std::pair<int, RefSector>> snapshots; // one per sector, taken at first call
+};
+
+struct SurfaceCommit {
+    int sector = -1;
+    int surface = -1;
+    int flags = 0;
+};
+
+// Host calls that tests can make fail.
+struct HostFailureSwitches {
+    std::set<std::pair<int, int>> getSurface;        // (sector, surface): GetSurface fails
+    std::set<std::pair<int, int>> getSurfaceNormal;  // (sector, surface): GetSurfaceNormal fails
+    std::set<std::pair<int, int>> getVertexPosition; // (sector, vertex): GetVertexPosition fails
+    std::set<int> getSector;                         // GetSector fails for these sectors
+    std::set<int> getLight;                          // GetLight fails for these lights
+    bool refuseSplit = false;                        // SplitSurface returns -1
+    bool refuseUndo = false;                         // StartUndo returns -1
+};
+
+class RefHost final : public IHostEditor, public IHostLevel {
+public:
+    RefHost();
+    explicit RefHost(RefLevel level, std::filesystem::path projectFolder = {});
+    virtual ~RefHost();
+    RefHost(const RefHost&) = delete;
+    RefHost& operator=(const RefHost&) = delete;
+
+    // --- For the embedding program and tests ---------------------------------------------
+    RefLevel& Level() { return level_; }
+    const RefLevel& Level() const { return level_; }
+    // Replaces the level; pointers handed out for the old one become invalid.
+    void SetLevel(RefLevel level);
+
+    // The folder GetPath(1) reports and files are opened in; may be empty.
+    void SetProjectFolder(const std::filesystem::path& folder);
+    const std::filesystem::path& ProjectFolder() const { return projectFolder_; }
+    void SetWindowHandle(HostWindowHandle handle) { windowHandle_ = handle; }
+
+    using MessageCallback = std::function<void(int level, std::u16string_view text)>;
+    // Called for every message as it is posted (after it is logged).
+    void SetMessageCallback(MessageCallback callback) { messageCallback_ = std::move(callback); }
+    const std::vector<HostMessageEntry>& Messages() const { return messages_; }
+    void ClearMessages() { messages_.clear(); }
+
+    const std::vector<UndoStep>& UndoSteps() const { return undoSteps_; }
+    // Restores the sectors snapshot in the last undo step and removes the step; false when
+    // there is none.
+    bool Undo();
+
+    const std::vector<int>& SectorCommits() const { return sectorCommits_; }
+    const std::vector<SurfaceCommit>& SurfaceCommits() const { return surfaceCommits_; }
+    void ClearCommits();
+    int GeometryChangeCount() const { return geometryChanges_; }
+    int EditMode() const { return editMode_; }
+    int SelectedItem() const { return selectedItem_; }
+    std::size_t OpenFileCount() const { return files_.OpenCount(); }
+
+    HostFailureSwitches& Failures() { return failures_; }
+
+    // --- IHostEditor ----------------------------------------------------------------------
+    IHostLevel* GetLevel() override;
+    void SetEditMode(int mode) override;
+    void SelectItem(int index) override;
+    void GetSectorBounds(int sector, double box[6]) override;
+    int GetSurfaceCenter(int sector, int surface, double* x, double* y, double* z) override;
+    int FindSectorAtPoint(double x, double y, double z) override;
+    int SplitSurface(int sector, int surface, const double normal[3], double px, double py,
+                     double pz) override;
+    bool FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surfaceB, int* a1, int* a2,
+                        int* b1, int* b2) override;
+    int StartUndo(const char16_t* label) override;
+    void AddUndoSector(int sector, int a, int b) override;
+    int GetSelectionCount(int kind) override;
+    int GetSelectedSector(int i) override;
+    void NotifyGeometryChanged() override;
+    void PrintMessage(int level, const char16_t* text) override;
+    bool IsLayerShown(int layer) override;
+    const char* GetPath(int kind) override;
+    HostWindowHandle GetWindowHandle(int which) override;
+    int OpenFile(const char16_t* name) override;
+    int ReadFile(int handle, void* buffer, int size) override;
+    void CloseFile(int handle) override;
+
+    // --- IHostLevel -----------------------------------------------------------------------
+    int GetLevelHeader(HostLevelHeader* header, std::uint32_t mask) override;
+    int GetSectorCount() override;
+    int GetLightCount() override;
+    int GetCogCount() override;
+    int GetSector(int sector, HostSectorRecord* record, std::uint32_t mask) override;
+    void SetSector(int sector, const HostSectorRecord* record, std::uint32_t mask) override;
+    int GetSurfaceCount(int sector) override;
+    int GetVertexPosition(int sector, int vertex, double* x, double* y, double* z) override;
+    void CommitSector(int sector) override;
+    int GetSurface(int sector, int surface, HostSurfaceRecord* record, std::uint32_t mask) override;
+    void SetSurface(int sector, int surface, const HostSurfaceRecord* record,
+                    std::uint32_t mask) override;
+    int GetSurfaceNormal(int sector, int surface, double normal[3]) override;
+    void CommitSurface(int sector, int surface, int flags) override;
+    int GetSurfaceVertexCount(int sector, int surface) override;
+    int GetSurfaceVertex(int sector, int surface, int corner) override;
+    int GetVertexLight(int sector, int surface, int corner, float light[4]) override;
+    void SetVertexLight(int sector, int surface, int corner, float intensity, float red,
+                        float green, float blue) override;
+    int AddLight() override;
+    int GetLight(int light, HostLightRecord* record, std::uint32_t mask) override;
+    void SetLight(int light, const HostLightRecord* record, std::uint32_t mask) override;
+    int GetLayerCount() override;
+    int AddCog(const char16_t* scriptFileName) override;
+    void RemoveCog(int cog) override;
+    const char16_t* GetCogScriptName(int cog) override;
+    int GetCogSymbolCount(int cog) override;
+    int GetCogSymbolType(int cog, int symbol) override;
+    const char16_t* GetCogSymbolValue(int cog, int symbol) override;
+    void SetCogSymbolValue(int cog, int symbol, const char16_t* text) override;
+
+private:
+    RefLight* FindLight(int light);
+    RefCog* FindCog(int cog);
+    RefCogSymbol* FindCogSymbol(int cog, int symbol);
+
+    RefLevel level_;
+    std::filesystem::path projectFolder_;
+    std::string projectFolderText_;
+    unsigned char windowToken_ = 0; // its address is the default main window handle
+    HostWindowHandle windowHandle_ = &windowToken_;
+    MessageCallback messageCallback_;
+    std::vector<HostMessageEntry> messages_;
+    std::vector<UndoStep> undoSteps_;
+    std::vector<int> sectorCommits_;
+    std::vector<SurfaceCommit> surfaceCommits_;
+    int geometryChanges_ = 0;
+    int editMode_ = 0;
+    int selectedItem_ = -1;
+    FileTable files_;
+    HostFailureSwitches failures_;
+};
