@@ -1,0 +1,470 @@
+// Reading level files: JSON -> RefLevel with every structural check, then the level checks.
+#include "refhost/CogScript.h"
+#include "refhost/LevelCheck.h"
+#include "refhost/LevelFile.h"
+#include "refhost/ProjectFiles.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <nlohmann/json.hpp>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+struct FormatError {
+    std::string place;
+    std::string message;
+};
+
+[[noreturn]] void Fail(std::string place, std::string message) {
+    throw FormatError{std::move(place), std::move(message)};
+}
+
+std::string Join(const std::string& place, const char* key) {
+    return place.empty() ? std::string(key) : place + "." + key;
+}
+
+std::string Index(const std::string& place, std::size_t i) {
+    return place + "[" + std::to_string(i) + "]";
+}
+
+// Deepest nesting of arrays and objects, found without building anything, so that deep
+// documents are refused before any recursive step sees them.
+bool NestingWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+const Json& ExpectObject(const Json& value, const std::string& place) {
+    if (!value.is_object()) {
+        Fail(place, "expected an object");
+    }
+    return value;
+}
+
+const Json& ExpectArray(const Json& value, const std::string& place, std::size_t limit) {
+    if (!value.is_array()) {
+        Fail(place, "expected an array");
+    }
+    if (value.size() > limit) {
+        Fail(place, "more than " + std::to_string(limit) + " entries");
+    }
+    return value;
+}
+
+const Json* Find(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const Json& Require(const Json& object, const char* key, const std::string& place) {
+    const Json* value = Find(object, key);
+    if (value == nullptr) {
+        Fail(place, std::string("missing required key \"") + key + "\"");
+    }
+    return *value;
+}
+
+double ReadDouble(const Json& value, const std::string& place) {
+    if (!value.is_number()) {
+        Fail(place, "expected a number");
+    }
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) {
+        Fail(place, "the number is not finite");
+    }
+    return number;
+}
+
+float ReadFloat(const Json& value, const std::string& place) {
+    const double number = ReadDouble(value, place);
+    if (std::fabs(number) > static_cast<double>(FLT_MAX)) {
+        Fail(place, "the number is out of single-precision range");
+    }
+    return static_cast<float>(number);
+}
+
+long long ReadInteger(const Json& value, const std::string& place, long long lo, long long hi) {
+    long long number = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(hi)) {
+            Fail(place, "the integer is out of range");
+        }
+        number = static_cast<long long>(u);
+    } else if (value.is_number_integer()) {
+        number = value.get<std::int64_t>();
+    } else {
+        Fail(place, "expected an integer");
+    }
+    if (number < lo || number > hi) {
+        Fail(place, "the integer is out of range");
+    }
+    return number;
+}
+
+std::int32_t ReadInt32(const Json& value, const std::string& place) {
+    return static_cast<std::int32_t>(ReadInteger(value, place,
+                                                 std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t ReadUint32(const Json& value, const std::string& place) {
+    return static_cast<std::uint32_t>(
+        ReadInteger(value, place, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+const std::string& ReadString(const Json& value, const std::string& place) {
+    if (!value.is_string()) {
+        Fail(place, "expected a string");
+    }
+    return value.get_ref<const std::string&>();
+}
+
+bool ReadBool(const Json& value, const std::string& place) {
+    if (!value.is_boolean()) {
+        Fail(place, "expected true or false");
+    }
+    return value.get<bool>();
+}
+
+Vec3d ReadPoint(const Json& value, const std::string& place) {
+    ExpectArray(value, place, 3);
+    if (value.size() != 3) {
+        Fail(place, "expected [x, y, z]");
+    }
+    return {ReadDouble(value[0], Index(place, 0)), ReadDouble(value[1], Index(place, 1)),
+            ReadDouble(value[2], Index(place, 2))};
+}
+
+// A name that is a string or null; null gives kNoString.
+int ReadName(const Json& object, const char* key, const std::string& place, StringPool& strings) {
+    const Json* value = Find(object, key);
+    if (value == nullptr || value->is_null()) {
+        return kNoString;
+    }
+    return strings.InternUtf8(ReadString(*value, Join(place, key)));
+}
+
+// The keys this reader does not know, as a compact JSON object ("" when there are none).
+std::string Unknown(const Json& object, std::initializer_list<const char*> known) {
+    Json extra = Json::object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool isKnown = false;
+        for (const char* key : known) {
+            isKnown = isKnown || it.key() == key;
+        }
+        if (!isKnown) {
+            extra[it.key()] = it.value();
+        }
+    }
+    return extra.empty() ? std::string() : extra.dump();
+}
+
+RefLayer ReadLayer(const Json& value, const std::string& place) {
+    ExpectObject(value, place);
+    RefLayer layer;
+    layer.name = ReadString(Require(value, "name", place), Join(place, "name"));
+    if (const Json* shown = Find(value, "shown")) {
+        layer.shown = ReadBool(*shown, Join(place, "shown"));
+    }
+    layer.extra = Unknown(value, {"name", "shown"});
+    return layer;
+}
+
+RefSurface ReadSurface(const Json& value, const std::string& place, StringPool& strings) {
+    ExpectObject(value, place);
+    RefSurface surface;
+    const std::string cornersPlace = Join(place, "corners");
+    const Json& corners =
+        ExpectArray(Require(value, "corners", place), cornersPlace, kMaxSurfaceCorners);
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        surface.corners.push_back(ReadInt32(corners[k], Index(cornersPlace, k)));
+    }
+    if (const Json* light = Find(value, "light")) {
+        const std::string lightPlace = Join(place, "light");
+        ExpectArray(*light, lightPlace, kMaxSurfaceCorners);
+        for (std::size_t k = 0; k < light->size(); ++k) {
+            const std::string entryPlace = Index(lightPlace, k);
+            const Json& entry = ExpectArray((*light)[k], entryPlace, 4);
+            if (entry.size() != 4) {
+                Fail(entryPlace, "expected [intensity, r, g, b]");
+            }
+            CornerLight corner{};
+            for (std::size_t c = 0; c < 4; ++c) {
+                corner[c] = ReadFloat(entry[c], Index(entryPlace, c));
+            }
+            surface.light.push_back(corner);
+        }
+    } else {
+        surface.light.assign(surface.corners.size(), CornerLight{});
+    }
+    if (const Json* adjoin = Find(value, "adjoin"); adjoin != nullptr && !adjoin->is_null()) {
+        const std::string adjoinPlace = Join(place, "adjoin");
+        ExpectObject(*adjoin, adjoinPlace);
+        surface.adjoinSector =
+            ReadInt32(Require(*adjoin, "sector", adjoinPlace), Join(adjoinPlace, "sector"));
+        surface.adjoinSurface =
+            ReadInt32(Require(*adjoin, "surface", adjoinPlace), Join(adjoinPlace, "surface"));
+        if (surface.adjoinSector < 0) {
+            Fail(Join(adjoinPlace, "sector"),
+                 "sector " + std::to_string(surface.adjoinSector) + " is out of range");
+        }
+        if (const Json* flags = Find(*adjoin, "flags")) {
+            surface.adjoinFlags = ReadUint32(*flags, Join(adjoinPlace, "flags"));
+        }
+        surface.adjoinExtra = Unknown(*adjoin, {"sector", "surface", "flags"});
+    }
+    if (const Json* flags = Find(value, "surface_flags")) {
+        surface.surfaceFlags = ReadUint32(*flags, Join(place, "surface_flags"));
+    }
+    if (const Json* flags = Find(value, "face_flags")) {
+        surface.faceFlags = ReadUint32(*flags, Join(place, "face_flags"));
+    }
+    surface.material = ReadName(value, "material", place, strings);
+    if (const Json* mode = Find(value, "geometry_mode")) {
+        surface.geometryMode = ReadInt32(*mode, Join(place, "geometry_mode"));
+    }
+    if (const Json* mode = Find(value, "lighting_mode")) {
+        surface.lightingMode = ReadInt32(*mode, Join(place, "lighting_mode"));
+    }
+    if (const Json* extraLight = Find(value, "extra_light")) {
+        surface.extraLight = ReadDouble(*extraLight, Join(place, "extra_light"));
+    }
+    surface.extra = Unknown(value, {"corners", "light", "adjoin", "surface_flags", "face_flags",
+                                    "material", "geometry_mode", "lighting_mode", "extra_light"});
+    return surface;
+}
+
+RefSector ReadSector(const Json& value, const std::string& place, StringPool& strings) {
+    ExpectObject(value, place);
+    RefSector sector;
+    if (const Json* flags = Find(value, "flags")) {
+        sector.flags = ReadUint32(*flags, Join(place, "flags"));
+    }
+    if (const Json* light = Find(value, "light")) {
+        sector.light = ReadDouble(*light, Join(place, "light"));
+    }
+    sector.colormap = ReadName(value, "colormap", place, strings);
+    if (const Json* layer = Find(value, "layer")) {
+        sector.layer = ReadInt32(*layer, Join(place, "layer"));
+    }
+    const std::string verticesPlace = Join(place, "vertices");
+    const Json& vertices =
+        ExpectArray(Require(value, "vertices", place), verticesPlace, kMaxSectorVertices);
+    sector.vertices.reserve(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        sector.vertices.push_back(ReadPoint(vertices[v], Index(verticesPlace, v)));
+    }
+    const std::string surfacesPlace = Join(place, "surfaces");
+    const Json& surfaces =
+        ExpectArray(Require(value, "surfaces", place), surfacesPlace, kMaxSectorSurfaces);
+    sector.surfaces.reserve(surfaces.size());
+    for (std::size_t f = 0; f < surfaces.size(); ++f) {
+        sector.surfaces.push_back(ReadSurface(surfaces[f], Index(surfacesPlace, f), strings));
+    }
+    sector.extra = Unknown(value, {"flags", "light", "colormap", "layer", "vertices", "surfaces"});
+    return sector;
+}
+
+RefLight ReadLight(const Json& value, const std::string& place) {
+    ExpectObject(value, place);
+    RefLight light;
+    light.position = ReadPoint(Require(value, "position", place), Join(place, "position"));
+    if (const Json* intensity = Find(value, "intensity")) {
+        light.intensity = ReadDouble(*intensity, Join(place, "intensity"));
+    }
+    if (const Json* range = Find(value, "range")) {
+        light.range = ReadDouble(*range, Join(place, "range"));
+    }
+    if (const Json* color = Find(value, "color")) {
+        const std::string colorPlace = Join(place, "color");
+        ExpectArray(*color, colorPlace, 3);
+        if (color->size() != 3) {
+            Fail(colorPlace, "expected [r, g, b]");
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            light.color[c] = ReadFloat((*color)[c], Index(colorPlace, c));
+        }
+    }
+    if (const Json* scale = Find(value, "color_scale")) {
+        light.colorScale = ReadFloat(*scale, Join(place, "color_scale"));
+    }
+    if (const Json* flags = Find(value, "flags")) {
+        light.flags = ReadUint32(*flags, Join(place, "flags"));
+    }
+    if (const Json* layer = Find(value, "layer")) {
+        light.layer = ReadInt32(*layer, Join(place, "layer"));
+    }
+    light.extra = Unknown(
+        value, {"position", "intensity", "range", "color", "color_scale", "flags", "layer"});
+    return light;
+}
+
+RefCog ReadCog(const Json& value, const std::string& place, StringPool& strings) {
+    ExpectObject(value, place);
+    RefCog cog;
+    const std::string scriptPlace = Join(place, "script");
+    const std::string& script = ReadString(Require(value, "script", place), scriptPlace);
+    if (script.empty()) {
+        Fail(scriptPlace, "the script name is empty");
+    }
+    cog.script = strings.InternUtf8(script);
+    if (const Json* symbols = Find(value, "symbols")) {
+        const std::string symbolsPlace = Join(place, "symbols");
+        ExpectArray(*symbols, symbolsPlace, kMaxCogSymbolsPerCog);
+        for (std::size_t i = 0; i < symbols->size(); ++i) {
+            const std::string symbolPlace = Index(symbolsPlace, i);
+            const Json& entry = ExpectObject((*symbols)[i], symbolPlace);
+            RefCogSymbol symbol;
+            symbol.name =
+                ReadString(Require(entry, "name", symbolPlace), Join(symbolPlace, "name"));
+            const std::string typePlace = Join(symbolPlace, "type");
+            symbol.typeWord = ReadString(Require(entry, "type", symbolPlace), typePlace);
+            symbol.type = CogSymbolTypeNumber(symbol.typeWord);
+            if (symbol.type == 0) {
+                Fail(typePlace, "unknown symbol type \"" + symbol.typeWord + "\"");
+            }
+            symbol.value = ReadName(entry, "value", symbolPlace, strings);
+            symbol.extra = Unknown(entry, {"name", "type", "value"});
+            cog.symbols.push_back(std::move(symbol));
+        }
+    }
+    cog.extra = Unknown(value, {"script", "symbols"});
+    return cog;
+}
+
+RefLevel ReadLevel(const Json& document) {
+    ExpectObject(document, "level");
+    const Json& format = Require(document, "format", "level");
+    if (!format.is_string() || format.get_ref<const std::string&>() != kLevelFormatName) {
+        Fail("format", std::string("expected \"") + kLevelFormatName + "\"");
+    }
+    const Json& version = Require(document, "version", "level");
+    if (!version.is_number_integer() || version.get<std::int64_t>() != kLevelFormatVersion) {
+        Fail("version", "expected " + std::to_string(kLevelFormatVersion));
+    }
+    RefLevel level;
+    level.masterColormap = ReadName(document, "master_colormap", "", level.strings);
+    if (const Json* layers = Find(document, "layers")) {
+        ExpectArray(*layers, "layers", kMaxLayers);
+        level.layers.clear();
+        for (std::size_t i = 0; i < layers->size(); ++i) {
+            level.layers.push_back(ReadLayer((*layers)[i], Index("layers", i)));
+        }
+    }
+    const Json& sectors =
+        ExpectArray(Require(document, "sectors", "level"), "sectors", kMaxSectors);
+    level.sectors.reserve(sectors.size());
+    for (std::size_t s = 0; s < sectors.size(); ++s) {
+        level.sectors.push_back(ReadSector(sectors[s], Index("sectors", s), level.strings));
+    }
+    if (const Json* lights = Find(document, "lights")) {
+        ExpectArray(*lights, "lights", kMaxLights);
+        for (std::size_t i = 0; i < lights->size(); ++i) {
+            level.lights.push_back(ReadLight((*lights)[i], Index("lights", i)));
+        }
+    }
+    if (const Json* cogs = Find(document, "cogs")) {
+        ExpectArray(*cogs, "cogs", kMaxCogs);
+        for (std::size_t i = 0; i < cogs->size(); ++i) {
+            level.cogs.push_back(ReadCog((*cogs)[i], Index("cogs", i), level.strings));
+        }
+    }
+    if (const Json* selection = Find(document, "selection")) {
+        ExpectArray(*selection, "selection", kMaxSectors);
+        for (std::size_t i = 0; i < selection->size(); ++i) {
+            level.selection.push_back(ReadInt32((*selection)[i], Index("selection", i)));
+        }
+    }
+    level.extra = Unknown(document, {"format", "version", "master_colormap", "layers", "sectors",
+                                     "lights", "cogs", "selection"});
+    return level;
+}
+
+LevelLoadResult Refused(std::string message) {
+    LevelLoadResult result;
+    result.error = message;
+    result.errors.push_back(std::move(message));
+    return result;
+}
+} // namespace
+
+LevelLoadResult ParseLevel(std::string_view text) {
+    try {
+        if (text.size() > kMaxLevelFileBytes) {
+            return Refused("level: the file is larger than " + std::to_string(kMaxLevelFileBytes) +
+                           " bytes");
+        }
+        if (!NestingWithin(text, kMaxJsonDepth)) {
+            return Refused("level: the document nests deeper than " +
+                           std::to_string(kMaxJsonDepth) + " levels");
+        }
+        Json document;
+        try {
+            document = Json::parse(text.begin(), text.end());
+        } catch (const Json::exception& e) {
+            return Refused(std::string("level: not JSON: ") + e.what());
+        }
+        LevelLoadResult result;
+        RefLevel level = ReadLevel(document);
+        for (const LevelIssue& issue : CheckLevel(level)) {
+            (issue.error ? result.errors : result.warnings).push_back(issue.Text());
+        }
+        if (!result.errors.empty()) {
+            result.error = result.errors.front();
+            return result;
+        }
+        result.ok = true;
+        result.level = std::move(level);
+        return result;
+    } catch (const FormatError& e) {
+        return Refused(e.place + ": " + e.message);
+    } catch (const std::bad_alloc&) {
+        return Refused("level: out of memory");
+    } catch (const std::exception& e) {
+        return Refused(std::string("level: ") + e.what());
+    }
+}
+
+LevelLoadResult LoadLevelFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        return Refused("cannot read '" + path.string() + "': " + error.message());
+    }
+    if (size > kMaxLevelFileBytes) {
+        return Refused("cannot read '" + path.string() + "': the file is larger than " +
+                       std::to_string(kMaxLevelFileBytes) + " bytes");
+    }
+    const auto text = ReadSmallFile(path, kMaxLevelFileBytes);
+    if (!text) {
+        return Refused("cannot read '" + path.string() + "'");
+    }
+    return ParseLevel(*text);
+}
