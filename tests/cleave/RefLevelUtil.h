@@ -98,3 +98,21 @@ inline bool AnyCornerOnPlane(const RefHost& host, int sector, const std::vector<
     }
     return false;
 }
+
+// Room A = [0,10]^3 with a cleaving point light in its middle, room B = [10,20] x [0,10] x [0,10],
+// joined by a doorway in the wall x = 10 spanning y 4..6 and z 2..7, so that solid wall borders
+// every door edge. The light's upright door edges shadow B's far wall x = 20 at y = 2 and y = 8.
+struct DoorwayRooms {
+    explicit DoorwayRooms(double range = 100.0) {
+        LevelBuilder b;
+        b.AddBox({0, 0, 0}, {10, 10, 10});
+        b.AddBox({10, 0, 0}, {20, 10, 10});
+        door = b.AddDoorway(0, 1, 4, 2, 6, 7);
+        b.AddLight(PointLight({5, 5, 5}, range));
+        host.SetLevel(b.Take());
+    }
+    static constexpr int kRoomA = 0;
+    static constexpr int kRoomB = 1;
+    RefHost host;
+    Opening door;
+};

@@ -12,20 +12,7 @@ constexpr std::uint32_t kCleaveAll = 0x3003;
 constexpr int kRoomA = 0;
 constexpr int kRoomB = 1;
 
-// Room A = [0,10]^3 with the light in its middle, room B = [10,20] x [0,10] x [0,10], joined by a
-// doorway in the wall x = 10 spanning y 4..6 and z 2..7, so solid wall borders every door edge.
-struct DoorwayLevel {
-    explicit DoorwayLevel(double range = 100.0) {
-        LevelBuilder b;
-        b.AddBox({0, 0, 0}, {10, 10, 10});
-        b.AddBox({10, 0, 0}, {20, 10, 10});
-        door = b.AddDoorway(kRoomA, kRoomB, 4, 2, 6, 7);
-        b.AddLight(PointLight({5, 5, 5}, range));
-        host.SetLevel(b.Take());
-    }
-    RefHost host;
-    Opening door;
-};
+using DoorwayLevel = DoorwayRooms;
 
 // The shadow-edge planes of the door's edges as the light at (5, 5, 5) sees them, edge by edge
 // in the door's own corner order (the order decides which side each cut plane lies on).
