@@ -1,0 +1,306 @@
+// The bake command: undo step, optional cleave, checks, gathering, the passes in their fixed
+// order, write-back and timing.
+#include "bake/VeltraneBaker.h"
+#include "bake/WriteBack.h"
+#include "host/HostMessage.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::uint32_t GroupsForThreads(std::uint32_t vertices) {
+    return (vertices + 255) / 256;
+}
+
+} // namespace
+
+bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
+    IHostEditor& host = *m_host;
+    m_nBakeFlags = BuildBakeFlags(settings, scope);
+
+    if (host.StartUndo(u"Veltrane") < 0) {
+        return false;
+    }
+    const std::int32_t sectorCount = host.GetLevel()->GetSectorCount();
+    for (std::int32_t i = 0; i < sectorCount; ++i) {
+        host.AddUndoSector(i, 0, 2);
+    }
+    sectorScopeCopy = BuildSectorScopeBits(host, m_nBakeFlags, sectorCount);
+
+    // Cleave on bake: the cleave asks first and may end the command; the level is read only
+    // afterwards, so the bake lights the cleaved surfaces.
+    if (m_nBakeFlags & (ELightBake_AllowLightCleave | ELightBake_AllowSunCleave)) {
+        if (!CleaveShadows(host, m_nBakeFlags, sectorScopeCopy, true, m_ask)) {
+            return false;
+        }
+    }
+
+    m_nQueuedSectors = QueuedSectorCount(host, m_nBakeFlags);
+    if (m_nQueuedSectors == 0) {
+        PostHostMessage(host, kHostMessage_Info, "No sectors selected for light baking.");
+        return false;
+    }
+    if (host.GetLevel()->GetLightCount() == 0) {
+        PostHostMessage(host, kHostMessage_Info, "No lights available for baking.");
+        return false;
+    }
+    PostHostMessage(host, kHostMessage_Info, "%u Sectors in Level queued for baking.",
+                    static_cast<unsigned>(m_nQueuedSectors));
+    const auto start = std::chrono::steady_clock::now();
+
+    m_census = TakeSceneCensus(host);
+    PostHostMessage(host, kHostMessage_Info, "%u Vertices in Level queued for baking.",
+                    static_cast<unsigned>(m_census.nTotalVertices));
+
+    HostLevelHeader header;
+    std::memset(&header, 0, sizeof header);
+    host.GetLevel()->GetLevelHeader(&header, HostMask::kHeaderAll);
+    // Only to report a broken master colormap now; the colormap stays cached for the sectors.
+    m_caches.LoadColormap(host, header.masterColormap);
+
+    CreateBakeBuffers();
+    UploadSectorMask();
+    UploadLayerMask();
+    UploadLights();
+    UploadGeometry(settings);
+
+    if (m_lights.nSunLightIndex < 0) {
+        m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
+    }
+    if (m_lights.nSkyLightIndex < 0) {
+        m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sky);
+    }
+    if ((m_nBakeFlags & ELightBake_Sun) && !SunHasDirection()) {
+        // A sun exactly at its anchor (or at the origin without one) has no direction; the sun
+        // kernel would write NaN into every lit vertex.
+        PostHostMessage(host, kHostMessage_Warning,
+                        "The sun light has no direction (it sits on its anchor); skipping sun "
+                        "light.");
+        m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
+    }
+
+    SLevelInfo info{};
+    info.nSunLightIndex = m_lights.nSunLightIndex;
+    info.nSkyLightIndex = m_lights.nSkyLightIndex;
+    info.nAnchorLightIndex = m_lights.nAnchorLightIndex;
+    info.nTotalSectors = m_census.nTotalSectors;
+    info.nTotalSurfaces = m_census.nTotalSurfaces;
+    // Vertices the host could not give a position for are left out of every pass.
+    info.nTotalVertices = m_nVerticesGathered;
+    info.nTotalLights = m_census.nTotalLights;
+    info.nBakeFlags = m_nBakeFlags;
+    info.nSkyEmissiveRays = settings.sky_emissive_ray_count;
+    info.nIndirectRays = settings.indirect_ray_count;
+    info.normalSmoothCos = NormalSmoothCos(settings.normal_smoothing_angle);
+    m_context->UpdateSubresource(m_levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
+
+    RunPasses(settings);
+    m_context->Flush();
+    WriteBack();
+    ReleaseBakeBuffers();
+
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start);
+    const float seconds = static_cast<float>(elapsed.count()) / 1e9f;
+    PostHostMessage(host, kHostMessage_Info, "Finished light bake in %g seconds.",
+                    static_cast<double>(seconds));
+    return true;
+}
+
+void CVeltraneBaker::UploadSectorMask() {
+    ScopedMap map(m_aSectorMasks, vc::MapType::Write);
+    if (!map) {
+        PostHostMessage(*m_host, kHostMessage_Error,
+                        "Failed to map selection bitmask buffer for upload.");
+        return;
+    }
+    const std::vector<std::uint32_t> words =
+        BuildSectorScopeBits(*m_host, m_nBakeFlags, m_census.nTotalSectors);
+    std::memcpy(map.As<std::uint32_t>(), words.data(), words.size() * sizeof(std::uint32_t));
+}
+
+void CVeltraneBaker::UploadLayerMask() {
+    ScopedMap map(m_aLayerMasks, vc::MapType::Write);
+    if (!map) {
+        if (m_census.nTotalLayers > 0) {
+            PostHostMessage(*m_host, kHostMessage_Error,
+                            "Failed to map layer bitmask buffer for upload.");
+        }
+        return;
+    }
+    WriteLayerMask(*m_host, m_nBakeFlags, m_census.nTotalLayers, map.As<std::uint32_t>());
+}
+
+void CVeltraneBaker::UploadLights() {
+    m_lights = SpecialLights{};
+    ScopedMap map(m_aLights, vc::MapType::Write);
+    if (!map) {
+        PostHostMessage(*m_host, kHostMessage_Error, "Failed to map light buffer for upload.");
+        return;
+    }
+    m_lights = ConvertLights(*m_host, m_nBakeFlags, m_census.nTotalLights, map.As<SLight>());
+}
+
+void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
+    m_nVerticesGathered = 0;
+    const bool smoothing = settings.normal_smoothing_angle > 0;
+    AdjacencyInput adjacency;
+    {
+        ScopedMap sectors(m_aSectors, vc::MapType::Write);
+        ScopedMap surfaces(m_aSurfaces, vc::MapType::Write);
+        ScopedMap vertices(m_aVertices, vc::MapType::Write);
+        ScopedMap normals(m_aVertexNormals, vc::MapType::Write);
+        if (!sectors || !surfaces || !vertices || !normals) {
+            PostHostMessage(*m_host, kHostMessage_Error,
+                            "Failed to map geometry buffers for upload.");
+            return;
+        }
+        const GeometryArrays arrays{sectors.As<SSector>(), surfaces.As<SSurface>(),
+                                    vertices.As<SVertex>(), normals.As<int4>()};
+        m_nVerticesGathered = ConvertGeometry(*m_host, m_census, m_nBakeFlags, m_caches, arrays,
+                                              smoothing ? &adjacency : nullptr)
+                                  .nVerticesWritten;
+    }
+    if (smoothing) {
+        UploadNeighborLists(adjacency);
+    }
+}
+
+void CVeltraneBaker::UploadNeighborLists(AdjacencyInput& adjacency) {
+    if (adjacency.vertices.size() != static_cast<std::size_t>(m_census.nTotalVertices)) {
+        PostHostMessage(*m_host, kHostMessage_Error,
+                        "Generated vertex count does not match the geometry buffers.");
+        return;
+    }
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> indices;
+    if (!BuildNormalAdjacency(adjacency.vertices, adjacency.adjoinPairs, offsets, indices)) {
+        PostHostMessage(*m_host, kHostMessage_Error, "Failed to build normal adjacency lists.");
+        return;
+    }
+    if (!UploadUintArray(m_aNormalNeighborOffsets, offsets, "aNormalNeighborOffsets")) {
+        PostHostMessage(*m_host, kHostMessage_Error, "Failed to upload normal neighbor offsets.");
+        return;
+    }
+    if (!UploadUintArray(m_aNormalNeighborIndices, indices, "aNormalNeighborIndices")) {
+        PostHostMessage(*m_host, kHostMessage_Error, "Failed to upload normal neighbor indices.");
+        m_aNormalNeighborOffsets.Release();
+    }
+}
+
+bool CVeltraneBaker::SunHasDirection() {
+    // The same direction the sun kernel computes, from the host's light positions.
+    const auto position = [this](std::int32_t index) {
+        HostLightRecord record;
+        std::memset(&record, 0, sizeof record);
+        m_host->GetLevel()->GetLight(index, &record, HostMask::kLightPosition);
+        return make_float3(static_cast<float>(record.position[0]),
+                           static_cast<float>(record.position[1]),
+                           static_cast<float>(record.position[2]));
+    };
+    float3 direction = position(m_lights.nSunLightIndex);
+    if (m_lights.nAnchorLightIndex >= 0) {
+        direction = direction - position(m_lights.nAnchorLightIndex);
+    }
+    const float3 unit = normalize(direction);
+    return std::isfinite(unit.x) && std::isfinite(unit.y) && std::isfinite(unit.z);
+}
+
+void CVeltraneBaker::Report(std::string_view pass, std::uint64_t done, std::uint64_t total) {
+    if (m_progress) {
+        m_progress(pass, done, total);
+    }
+}
+
+void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
+    const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
+    const std::uint32_t flags = m_nBakeFlags;
+    GpuBuffer* input = &m_aVertexColorsA;
+    GpuBuffer* output = &m_aVertexColorsB;
+
+    if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
+        Report("vertex normals", 0, V);
+        RunNormalsKernel();
+        Report("vertex normals", V, V);
+    }
+    if (flags & ELightBake_Sun) {
+        Report("sun", 0, V);
+        RunLightingKernel(GroupsForThreads(V), m_sunKernel.Get(), *input, *output);
+        Report("sun", V, V);
+    }
+    if (flags & ELightBake_Lights) {
+        const std::uint64_t work = std::uint64_t{V} * std::uint64_t(m_census.nTotalLights);
+        Report("point lights", 0, work);
+        RunLightingKernel(V, m_lightKernel.Get(), *input, *output);
+        Report("point lights", work, work);
+    }
+    // A pass without rays has nothing to average: it is not run rather than dividing by zero.
+    if ((flags & (ELightBake_Sky | ELightBake_Emissive)) && settings.sky_emissive_ray_count > 0) {
+        const std::uint64_t work =
+            std::uint64_t{V} * std::uint64_t(settings.sky_emissive_ray_count);
+        Report("sky and emissive", 0, work);
+        RunLightingKernel(V, m_skyEmissiveKernel.Get(), *input, *output);
+        Report("sky and emissive", work, work);
+    }
+    if ((flags & ELightBake_Indirect) && settings.indirect_ray_count > 0) {
+        if (m_aVertexColorsA.buffer && m_aVertexAccumulation.buffer) {
+            m_context->CopyResource(m_aVertexColorsA.buffer.Get(),
+                                    m_aVertexAccumulation.buffer.Get());
+        }
+        const float zero[4] = {0, 0, 0, 0};
+        const std::uint64_t perBounce =
+            std::uint64_t{V} * std::uint64_t(settings.indirect_ray_count);
+        const std::int32_t bounces = settings.indirect_bounces;
+        for (std::int32_t bounce = 0; bounce < bounces; ++bounce) {
+            Report("indirect light", perBounce * std::uint64_t(bounce),
+                   perBounce * std::uint64_t(bounces));
+            if (output->uav) {
+                m_context->ClearUnorderedAccessViewFloat(output->uav.Get(), zero);
+            }
+            RunLightingKernel(V, m_indirectKernel.Get(), *input, *output);
+            std::swap(input, output);
+        }
+        if (bounces > 0) {
+            Report("indirect light", perBounce * std::uint64_t(bounces),
+                   perBounce * std::uint64_t(bounces));
+        }
+    }
+    const std::uint64_t ambientWork = std::uint64_t{V} * std::uint64_t(m_census.nTotalLights);
+    Report("ambient lights", 0, ambientWork);
+    RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
+    Report("ambient lights", ambientWork, ambientWork);
+}
+
+void CVeltraneBaker::WriteBack() {
+    ScopedMap accumulation(m_aVertexAccumulation, vc::MapType::Read);
+    ScopedMap vertices(m_aVertices, vc::MapType::Read);
+    ScopedMap sectors(m_aSectors, vc::MapType::Read);
+    ScopedMap surfaces(m_aSurfaces, vc::MapType::Read);
+    ScopedMap layerMasks(m_aLayerMasks, vc::MapType::Write);
+    ScopedMap sectorMasks(m_aSectorMasks, vc::MapType::Write);
+    // An empty level part (no vertices or no layers) has no array to map; that is no failure.
+    const bool verticesOk = m_census.nTotalVertices == 0 || (accumulation && vertices && surfaces);
+    const bool layersOk = m_census.nTotalLayers == 0 || layerMasks;
+    if (!verticesOk || !sectors || !layersOk || !sectorMasks) {
+        PostHostMessage(*m_host, kHostMessage_Error,
+                        "Failed to map geometry buffers for download.");
+        return;
+    }
+    const WriteBackInputs in{accumulation.As<const float4>(),
+                             vertices.As<const SVertex>(),
+                             sectors.As<const SSector>(),
+                             surfaces.As<const SSurface>(),
+                             sectorMasks.As<const std::uint32_t>(),
+                             layerMasks.As<const std::uint32_t>(),
+                             m_census.nTotalSectors,
+                             m_census.nTotalLayers,
+                             m_nVerticesGathered,
+                             m_nBakeFlags};
+    WriteBakedLight(*m_host, in);
+}
+
+void CVeltraneBaker::CleaveAll() {
+    RunCleaveAll(*m_host, m_nBakeFlags, sectorScopeCopy);
+}

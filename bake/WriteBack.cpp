@@ -1,0 +1,67 @@
+#include "bake/WriteBack.h"
+
+#include "bake/PostProcess.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsLayerBaked(const WriteBackInputs& in, std::int32_t layer) {
+    // A layer the host did not report is treated as not visible; the mask is never read past
+    // its words.
+    return layer >= 0 && layer < in.nTotalLayers &&
+           BitSetTest(in.aLayerMasks, static_cast<std::uint32_t>(layer));
+}
+
+void WriteVertexLight(IHostEditor& host, const WriteBackInputs& in) {
+    const bool toneMap = (in.nBakeFlags & ELightBake_ToneMap) != 0;
+    const bool gamma = (in.nBakeFlags & ELightBake_GammaCorrect) != 0;
+    for (std::int32_t v = 0; v < in.nTotalVertices; ++v) {
+        const SVertex& vertex = in.aVertices[v];
+        const std::uint32_t s = vertex.nSectorIndex;
+        if (!BitSetTest(in.aSectorMasks, s) || !IsLayerBaked(in, in.aSectors[s].nLayerIndex) ||
+            !(in.aSurfaces[vertex.nSurfaceIndex].nFlags & EGpuSurface_IsVisible)) {
+            continue;
+        }
+        const float4 c = PostProcessLight(in.aVertexAccumulation[v], toneMap, gamma);
+        host.GetLevel()->SetVertexLight(static_cast<int>(s), static_cast<int>(vertex.nLocalData.x),
+                                        static_cast<int>(vertex.nLocalData.y), c.w, c.x, c.y, c.z);
+    }
+}
+
+void WriteSectorLight(IHostEditor& host, const WriteBackInputs& in) {
+    for (std::int32_t s = 0; s < in.nTotalSectors; ++s) {
+        if (!BitSetTest(in.aSectorMasks, static_cast<std::uint32_t>(s))) {
+            continue;
+        }
+        float sum = 0.0f;
+        float count = 0.0f;
+        const int surfaces = host.GetLevel()->GetSurfaceCount(s);
+        for (int j = 0; j < surfaces; ++j) {
+            const int corners = host.GetLevel()->GetSurfaceVertexCount(s, j);
+            for (int k = 0; k < corners; ++k) {
+                float light[4] = {0, 0, 0, 0};
+                host.GetLevel()->GetVertexLight(s, j, k, light);
+                sum += light[0];
+                count += 1.0f;
+            }
+            host.GetLevel()->CommitSurface(s, j, 0);
+        }
+        HostSectorRecord record;
+        std::memset(&record, 0, sizeof record);
+        host.GetLevel()->GetSector(s, &record, HostMask::kSectorFlags | HostMask::kSectorLight);
+        if (!(record.flags & (kHostSector_KeepLight1 | kHostSector_KeepLight2))) {
+            const float reciprocal = count < 0.00001f ? 0.0f : 1.0f / count;
+            record.light = static_cast<double>(sum * reciprocal);
+            host.GetLevel()->SetSector(s, &record, HostMask::kSectorLight);
+        }
+        host.GetLevel()->CommitSector(s);
+    }
+}
+
+} // namespace
+
+void WriteBakedLight(IHostEditor& host, const WriteBackInputs& in) {
+    WriteVertexLight(host, in);
+    WriteSectorLight(host, in);
+}

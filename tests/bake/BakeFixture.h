@@ -1,0 +1,68 @@
+#pragma once
+// A reference host with a level and a baker with a ready device, for bake tests.
+
+#include "bake/VeltraneBaker.h"
+#include "platform/compute/Compute.h"
+#include "refhost/LevelBuilder.h"
+#include "refhost/RefHost.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Settings with every kind of light off, no post-processing and no smoothing: tests switch on
+// what they look at.
+inline BakeSettings NothingEnabled() {
+    BakeSettings s;
+    s.bake_point_lights = 0;
+    s.bake_sun_light = 0;
+    s.bake_sky_light = 0;
+    s.bake_emissive_light = 0;
+    s.bake_indirect_light = 0;
+    s.gamma_correct = 0;
+    s.physical_falloff = 0;
+    s.normal_smoothing_angle = 0;
+    return s;
+}
+
+class BakeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        vc::testing::ResetHooks();
+        vc::SetWorkerThreads(0);
+    }
+
+    // Moves the builder's level into a fresh host and makes a baker with a device for it.
+    void Start(LevelBuilder& builder) {
+        host = std::make_unique<RefHost>(builder.Take());
+        baker = std::make_unique<CVeltraneBaker>(host.get());
+        ASSERT_TRUE(baker->InitDevice());
+    }
+
+    const CornerLight& Light(int sector, int surface, int corner) const {
+        return host->Level().sectors[sector].surfaces[surface].light[corner];
+    }
+
+    std::vector<std::u16string> MessageTexts(int level) const {
+        std::vector<std::u16string> texts;
+        for (const HostMessageEntry& m : host->Messages()) {
+            if (m.level == level) {
+                texts.push_back(m.text);
+            }
+        }
+        return texts;
+    }
+
+    bool HasMessage(int level, std::u16string_view text) const {
+        for (const HostMessageEntry& m : host->Messages()) {
+            if (m.level == level && m.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<RefHost> host;
+    std::unique_ptr<CVeltraneBaker> baker;
+};
