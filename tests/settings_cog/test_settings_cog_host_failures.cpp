@@ -1,6 +1,6 @@
 // Host answers that a real level cannot give, played by a mock host.
 #include "settings/SettingsCog.h"
-#include "tests/settings_cog/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/MockHost.h"
 
 #include <filesystem>

@@ -11,7 +11,7 @@ public:
         std::random_device seed;
         const auto base = std::filesystem::temp_directory_path();
         do {
-            path_ = base / ("veltrane-settings-" + std::to_string(seed()));
+            path_ = base / ("veltrane-test-" + std::to_string(seed()));
         } while (!std::filesystem::create_directory(path_));
     }
     ~ScratchFolder() {
