@@ -103,6 +103,7 @@ public:
     int wrappedClicks = 0;
     std::vector<int> modeChanges; // the selection each change handler saw
     ThrowIn throwIn = ThrowIn::Nowhere;
+    bool throwForeign = false; // throw something that is no std::exception
 
     bool Create(dlg::OwnerHandle owner = nullptr, unsigned extraStyles = 0) {
         return dlg::Dialog::Create(MakeTemplate(extraStyles), owner);
@@ -163,6 +164,9 @@ protected:
     void OnModeChanged() { modeChanges.push_back(modeCombo.GetCurSel()); }
 
     void MaybeThrow(ThrowIn where) {
+        if (throwIn == where && throwForeign) {
+            throw 42;
+        }
         if (throwIn == where) {
             throw std::runtime_error("probe failure");
         }

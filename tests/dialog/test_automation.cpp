@@ -169,6 +169,11 @@ TEST_F(AutomationTest, ThrowingHandlerDoesNotReachTheCaller) {
     EXPECT_NO_THROW(EXPECT_TRUE(automation::PressButton(dialog, kApply)));
     ASSERT_EQ(dlg::HandlerFaults().size(), 1u);
     EXPECT_EQ(dlg::HandlerFaults()[0].message, "probe failure");
+    // Whatever is thrown.
+    dialog.throwForeign = true;
+    EXPECT_NO_THROW(EXPECT_TRUE(automation::PressButton(dialog, kApply)));
+    ASSERT_EQ(dlg::HandlerFaults().size(), 2u);
+    EXPECT_EQ(dlg::HandlerFaults()[1].message, "unknown exception");
     // The window still works.
     dialog.throwIn = ThrowIn::Nowhere;
     EXPECT_TRUE(automation::PressButton(dialog, kApply));
