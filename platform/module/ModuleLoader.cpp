@@ -1,9 +1,12 @@
 #include "platform/module/ModuleLoader.h"
 
 #include "platform/module/ModuleEntry.h"
+#include "platform/module/ModuleExports.h"
 
 #include <algorithm>
+#include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,8 +50,44 @@ std::string LastDlError(const char* fallback) {
     return text != nullptr ? text : fallback;
 }
 
+// A symbol defined by the library itself: looking up through a handle also searches the
+// libraries it depends on, whose symbols are not the module's exports.
+void* OwnSymbol(void* handle, const char* name) {
+    void* address = dlsym(handle, name);
+    if (address == nullptr) {
+        return nullptr;
+    }
+    link_map* library = nullptr;
+    link_map* owner = nullptr;
+    Dl_info info{};
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &library) != 0 ||
+        dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0) {
+        return nullptr;
+    }
+    return owner == library ? address : nullptr;
+}
+
 ModuleEntryFunction EntryOf(void* handle) {
-    return reinterpret_cast<ModuleEntryFunction>(dlsym(handle, kModuleEntrySymbol));
+    return reinterpret_cast<ModuleEntryFunction>(OwnSymbol(handle, kModuleEntrySymbol));
+}
+
+const ExportTable* ExportTableOf(void* handle) {
+    auto table = reinterpret_cast<ExportTableFunction>(OwnSymbol(handle, kExportTableSymbol));
+    return table != nullptr ? table() : nullptr;
+}
+
+template <class Match>
+void* FindInTable(void* handle, Match&& match) {
+    const ExportTable* table = ExportTableOf(handle);
+    if (table == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < table->count; ++i) {
+        if (match(table->entries[i])) {
+            return table->entries[i].address;
+        }
+    }
+    return nullptr;
 }
 
 void SetError(std::string* error, std::string text) {
@@ -108,7 +147,24 @@ void* FindSymbol(Module* module, const char* name) {
     if (FindOpen(module) == OpenModules().end()) {
         return nullptr;
     }
-    return dlsym(module->handle, name);
+    if (void* address = OwnSymbol(module->handle, name)) {
+        return address;
+    }
+    return FindInTable(module->handle, [name](const ExportEntry& entry) {
+        return entry.name != nullptr && std::strcmp(entry.name, name) == 0;
+    });
+}
+
+void* FindSymbolByOrdinal(Module* module, int ordinal) {
+    if (module == nullptr || ordinal == 0) {
+        return nullptr;
+    }
+    std::lock_guard lock(LoaderMutex());
+    if (FindOpen(module) == OpenModules().end()) {
+        return nullptr;
+    }
+    return FindInTable(module->handle,
+                       [ordinal](const ExportEntry& entry) { return entry.ordinal == ordinal; });
 }
 
 bool UnloadModule(Module* module) {

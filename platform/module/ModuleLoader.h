@@ -31,9 +31,13 @@ struct Module; // one per opened library; owned by the loader
 // Returns the loaded module, or null; error (when given) then receives the reason.
 Module* LoadModule(const std::filesystem::path& path, std::string* error = nullptr);
 
-// The address of an exported symbol, or null when the module has none of that name (or the
-// module is null).
+// The address of a symbol the module itself exports (not one of the libraries it depends
+// on), else of an entry of its export table (ModuleExports.h); null when it has neither of
+// that name (or the module is null).
 void* FindSymbol(Module* module, const char* name);
+
+// The address of the entry of the module's export table with this ordinal, or null.
+void* FindSymbolByOrdinal(Module* module, int ordinal);
 
 // FindSymbol cast to a function pointer type.
 template <class FunctionPointer>

@@ -4,6 +4,7 @@
 #include "platform/dialog/Application.h"
 #include "platform/dialog/Automation.h"
 #include "platform/module/ModuleLoader.h"
+#include "platform/module/ModuleState.h"
 #include "tests/dialog/support/TestEvents.h"
 
 #include <filesystem>
@@ -48,6 +49,38 @@ TEST_F(ModuleLoaderTest, LoadStartsAndUnloadStopsTheApplicationOnceEach) {
     EXPECT_FALSE(vmod::UnloadModule(module)) << "a second unload is refused";
     EXPECT_EQ(vmod::FindSymbol(module, "TestModuleAnswer"), nullptr);
     EXPECT_TRUE(TakeTestEvents().empty());
+}
+
+TEST_F(ModuleLoaderTest, FindsOnlyTheModulesOwnExportsByNameAndOrdinal) {
+    vmod::ModuleRef a = vmod::ModuleRef::Load(TEST_MODULE_A);
+    ASSERT_TRUE(a);
+    void* answer = vmod::FindSymbol(a.get(), "TestModuleAnswer");
+    ASSERT_NE(answer, nullptr);
+    struct Case {
+        const char* name;
+        int ordinal;
+        bool found;
+    };
+    const Case cases[] = {
+        {"_TestModuleAnswer@0", 2, true},
+        {"TestModuleAnswer", 1, true},
+        {"_TestModuleAnswer@4", 3, false},
+        // Symbols of the libraries the module depends on are not its exports.
+        {"malloc", 0, false},
+        {"vmod_ModuleEntry", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* byName = vmod::FindSymbol(a.get(), c.name);
+        EXPECT_EQ(byName != nullptr, c.found);
+        if (c.found && c.ordinal > 0) {
+            EXPECT_EQ(byName, answer);
+            EXPECT_EQ(vmod::FindSymbolByOrdinal(a.get(), c.ordinal), answer);
+        } else if (c.ordinal != -1) {
+            EXPECT_EQ(vmod::FindSymbolByOrdinal(a.get(), c.ordinal), nullptr);
+        }
+    }
+    EXPECT_EQ(vmod::FindFunction<AnswerFunction>(a.get(), "_TestModuleAnswer@0")(), 'A');
 }
 
 TEST_F(ModuleLoaderTest, TwoModulesLoadAndUnloadIndependently) {

@@ -3,6 +3,7 @@
 
 #include "platform/dialog/Application.h"
 #include "platform/dialog/Dialog.h"
+#include "platform/module/ModuleExports.h"
 #include "tests/dialog/support/TestEvents.h"
 
 #include <string>
@@ -92,3 +93,7 @@ extern "C" VMOD_EXPORT bool TestModuleOpenWindow(void* owner) {
     g_dialog->ShowWindow(dlg::ShowCommand::Show);
     return g_dialog->IsVisible();
 }
+
+// The answer again under a name no symbol can have here, and both under ordinals.
+VMOD_EXPORT_TABLE(vmod::Export("TestModuleAnswer", 1, &TestModuleAnswer),
+                  vmod::Export("_TestModuleAnswer@0", 2, &TestModuleAnswer))
