@@ -95,7 +95,8 @@ std::optional<fs::path> ResolveProjectFile(const fs::path& projectFolder, std::s
     if (!parts) {
         return std::nullopt;
     }
-    if (parts->size() == 1) {
+    const bool bare = name.find_first_of("/\\") == std::string_view::npos;
+    if (bare) {
         const std::string ext = LowerExtension(parts->front());
         const char* folder = ext == ".mat"   ? "mat"
                              : ext == ".cmp" ? "cmp"

@@ -1,0 +1,135 @@
+// What the host keeps for the embedding program: the undo journal, the message log, commits,
+// selection, layers, edit mode, selected item and the main window.
+#include "RefhostTestSupport.h"
+#include "host/Utf16.h"
+
+TEST(HostUndo, StepsKeepTheirLabelAndCallsAndSnapshotEachSectorOnce) {
+    TwoRooms rooms = MakeTwoRooms();
+    RefHost host(std::move(rooms.level));
+    EXPECT_EQ(host.StartUndo(u"Veltrane"), 0);
+    host.AddUndoSector(1, 0, 2);
+    host.AddUndoSector(0, 0, 2);
+    host.AddUndoSector(1, 0, 2);
+    host.AddUndoSector(9, 0, 2); // no such sector: logged, nothing to snapshot
+    ASSERT_EQ(host.UndoSteps().size(), 1u);
+    const UndoStep& step = host.UndoSteps()[0];
+    EXPECT_EQ(step.label, u"Veltrane");
+    ASSERT_EQ(step.calls.size(), 4u);
+    EXPECT_EQ(step.calls[0].sector, 1);
+    EXPECT_EQ(step.calls[0].a, 0);
+    EXPECT_EQ(step.calls[0].b, 2);
+    ASSERT_EQ(step.snapshots.size(), 2u);
+    EXPECT_EQ(step.snapshots[0].first, 1);
+    EXPECT_EQ(step.snapshots[1].first, 0);
+
+    EXPECT_EQ(host.StartUndo(u"Veltrane Cleave All"), 1);
+    EXPECT_EQ(host.UndoSteps()[1].label, u"Veltrane Cleave All");
+    host.Failures().refuseUndo = true;
+    EXPECT_EQ(host.StartUndo(u"refused"), -1);
+    EXPECT_EQ(host.UndoSteps().size(), 2u);
+}
+
+TEST(HostUndo, UndoRestoresASplitLevelExactly) {
+    TwoRooms rooms = MakeTwoRooms();
+    const Opening door = rooms.door;
+    RefHost host(std::move(rooms.level));
+    host.SetVertexLight(0, 0, 0, 1, 2, 3, 4);
+    const std::string before = WriteLevel(host.Level());
+
+    // A sector changed before the step opens keeps that change.
+    ASSERT_EQ(host.StartUndo(u"Veltrane"), 0);
+    for (int s = 0; s < host.GetSectorCount(); ++s) {
+        host.AddUndoSector(s, 0, 2);
+    }
+    const double across[3] = {0, 1, 0};
+    ASSERT_GE(host.SplitSurface(0, door.surfaceA, across, 4, 1.5, 1), 0); // cuts the mirror too
+    const double along[3] = {1, 0, 0};
+    ASSERT_GE(host.SplitSurface(1, 0, along, 6, 2, 0), 0);
+    host.SetVertexLight(0, 0, 0, 9, 9, 9, 9);
+    HostSectorRecord record{};
+    record.light = 0.75;
+    host.SetSector(1, &record, HostMask::kSectorLight);
+    ASSERT_NE(WriteLevel(host.Level()), before);
+
+    ASSERT_TRUE(host.Undo());
+    EXPECT_EQ(WriteLevel(host.Level()), before);
+    EXPECT_TRUE(host.UndoSteps().empty());
+    EXPECT_FALSE(host.Undo());
+    ExpectSoundLevel(host.Level());
+}
+
+TEST(HostMessages, AreLoggedInOrderAndPassedToTheCallbackAsTheyCome) {
+    RefHost host;
+    std::vector<std::pair<int, std::u16string>> seen;
+    host.SetMessageCallback([&](int level, std::u16string_view text) {
+        // The log already holds the message when the callback runs.
+        EXPECT_EQ(host.Messages().back().text, text);
+        seen.emplace_back(level, std::u16string(text));
+    });
+    host.PrintMessage(0, u"Cleared material and colormap caches.");
+    host.PrintMessage(2, u"Failed to read file 'a.cmp'.");
+    host.PrintMessage(1, nullptr);
+    ASSERT_EQ(host.Messages().size(), 3u);
+    EXPECT_EQ(host.Messages()[0].level, 0);
+    EXPECT_EQ(host.Messages()[1].level, 2);
+    EXPECT_EQ(host.Messages()[1].text, u"Failed to read file 'a.cmp'.");
+    EXPECT_EQ(host.Messages()[2].text, u"");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].first, 2);
+    host.ClearMessages();
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST(HostState, SelectionLayersModesCommitsAndWindow) {
+    LevelBuilder builder;
+    for (int i = 0; i < 4; ++i) {
+        builder.AddBox({i * 2.0, 0, 0}, {i * 2.0 + 2, 2, 2});
+    }
+    builder.Select(3);
+    builder.Select(1);
+    builder.SetLayer(0, "Base", true);
+    builder.AddLayer("Hidden", false);
+    builder.AddLayer("Shown");
+    RefHost host(builder.Take());
+
+    EXPECT_EQ(host.GetSelectionCount(kHostSelection_Sectors), 2);
+    EXPECT_EQ(host.GetSelectionCount(1), 0);
+    EXPECT_EQ(host.GetSelectedSector(0), 3);
+    EXPECT_EQ(host.GetSelectedSector(1), 1);
+    EXPECT_EQ(host.GetSelectedSector(2), -1);
+    host.Level().selection = {2};
+    EXPECT_EQ(host.GetSelectionCount(0), 1);
+
+    EXPECT_EQ(host.GetLayerCount(), 3);
+    EXPECT_TRUE(host.IsLayerShown(0));
+    EXPECT_FALSE(host.IsLayerShown(1));
+    EXPECT_TRUE(host.IsLayerShown(2));
+    EXPECT_FALSE(host.IsLayerShown(3));
+    EXPECT_FALSE(host.IsLayerShown(-1));
+    host.Level().layers[1].shown = true;
+    EXPECT_TRUE(host.IsLayerShown(1));
+
+    host.SetEditMode(kHostEditMode_Lights);
+    host.SelectItem(4);
+    EXPECT_EQ(host.EditMode(), 5);
+    EXPECT_EQ(host.SelectedItem(), 4);
+
+    host.CommitSurface(1, 2, 0);
+    host.CommitSector(1);
+    host.NotifyGeometryChanged();
+    host.NotifyGeometryChanged();
+    ASSERT_EQ(host.SurfaceCommits().size(), 1u);
+    EXPECT_EQ(host.SurfaceCommits()[0].sector, 1);
+    EXPECT_EQ(host.SurfaceCommits()[0].surface, 2);
+    EXPECT_EQ(host.SectorCommits(), std::vector<int>{1});
+    EXPECT_EQ(host.GeometryChangeCount(), 2);
+    host.ClearCommits();
+    EXPECT_TRUE(host.SectorCommits().empty());
+
+    EXPECT_NE(host.GetWindowHandle(0), nullptr);
+    EXPECT_EQ(host.GetWindowHandle(1), nullptr);
+    int owner = 0;
+    host.SetWindowHandle(&owner);
+    EXPECT_EQ(host.GetWindowHandle(0), &owner);
+    EXPECT_EQ(host.GetLevel(), static_cast<IHostLevel*>(&host));
+}
