@@ -1,0 +1,174 @@
+// Every failure the bake reports: device creation, kernels, constant buffer, mappings, uploads
+// and host reads that fail.
+#include "BakeFixture.h"
+#include "host/Utf16.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+LevelBuilder TwoLitRooms() {
+    LevelBuilder b;
+    b.SetStyle({.material = "stone.mat"});
+    b.AddBox({0, 0, 0}, {10, 10, 10});
+    b.AddBox({10, 0, 0}, {20, 10, 10});
+    b.AddOpenWall(0, 1);
+    b.AddLight({.position = {5, 5, 5}, .range = 40});
+    return b;
+}
+
+} // namespace
+
+TEST_F(BakeTest, DeviceInitialisationFailures) {
+    struct Case {
+        const char* failingProgram; // null: fail something else, see below
+        const char* message;
+    };
+    const Case kernels[] = {
+        {"veltrane.sun", "Failed to compile sun shader."},
+        {"veltrane.point_light", "Failed to compile light shader."},
+        {"veltrane.ambient", "Failed to compile ambient shader."},
+        {"veltrane.sky_emissive", "Failed to compile sky/emissive shader."},
+        {"veltrane.indirect", "Failed to compile indirect shader."},
+        {"veltrane.vertex_normals", "Failed to compile vertex normals generation shader."},
+    };
+    for (const Case& c : kernels) {
+        SCOPED_TRACE(c.failingProgram);
+        RefHost local;
+        CVeltraneBaker failing(&local);
+        std::vector<std::string> tried;
+        bool constantBufferTried = false;
+        vc::testing::GetHooks().failShaderCreation = [&](std::string_view name) {
+            tried.emplace_back(name);
+            return name == c.failingProgram;
+        };
+        vc::testing::GetHooks().failBufferCreation = [&](const vc::BufferDesc& desc) {
+            constantBufferTried |= (desc.bindFlags & vc::Bind_ConstantBuffer) != 0;
+            return false;
+        };
+        EXPECT_FALSE(failing.InitDevice());
+        ASSERT_EQ(local.Messages().size(), 1u);
+        EXPECT_EQ(local.Messages()[0].level, kHostMessage_Error);
+        EXPECT_EQ(local.Messages()[0].text, Utf8ToUtf16(c.message));
+        EXPECT_EQ(tried.back(), c.failingProgram) << "no later kernel is created";
+        EXPECT_FALSE(constantBufferTried);
+        vc::testing::ResetHooks();
+    }
+    {
+        RefHost local;
+        CVeltraneBaker failing(&local);
+        vc::testing::GetHooks().maxSupportedLevel = vc::FeatureLevel::Level_11_0;
+        EXPECT_FALSE(failing.InitDevice());
+        ASSERT_EQ(local.Messages().size(), 1u);
+        EXPECT_EQ(local.Messages()[0].text, u"Failed to create D3D11 device.");
+        vc::testing::ResetHooks();
+    }
+    {
+        RefHost local;
+        CVeltraneBaker failing(&local);
+        vc::testing::GetHooks().failBufferCreation = [](const vc::BufferDesc& desc) {
+            return (desc.bindFlags & vc::Bind_ConstantBuffer) != 0;
+        };
+        EXPECT_FALSE(failing.InitDevice());
+        ASSERT_EQ(local.Messages().size(), 1u);
+        EXPECT_EQ(local.Messages()[0].text, u"Failed to created constant buffer.");
+    }
+}
+
+TEST_F(BakeTest, MappingAndUploadFailuresAreReportedAndTheBakeGoesOn) {
+    struct Case {
+        const char* array;
+        vc::MapType type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"aSectorMasks", vc::MapType::Write, "Failed to map selection bitmask buffer for upload."},
+        {"aLights", vc::MapType::Write, "Failed to map light buffer for upload."},
+        {"aSurfaces", vc::MapType::Write, "Failed to map geometry buffers for upload."},
+        {"aVertexNormals", vc::MapType::Write, "Failed to map geometry buffers for upload."},
+        {"aVertexAccumulation", vc::MapType::Read, "Failed to map geometry buffers for download."},
+        {"aLayerMasks", vc::MapType::Write, "Failed to map layer bitmask buffer for upload."},
+        {"aNormalNeighborOffsets", vc::MapType::Write, "Failed to upload normal neighbor offsets."},
+        {"aNormalNeighborIndices", vc::MapType::Write, "Failed to upload normal neighbor indices."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array);
+        LevelBuilder b = TwoLitRooms();
+        Start(b);
+        vc::testing::GetHooks().failMap = [&](const vc::Buffer& buffer, vc::MapType type) {
+            return buffer.DebugName() == c.array && type == c.type;
+        };
+        EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
+        EXPECT_TRUE(HasMessage(kHostMessage_Error, Utf8ToUtf16(c.message)));
+        const std::vector<std::u16string> info = MessageTexts(kHostMessage_Info);
+        ASSERT_FALSE(info.empty());
+        EXPECT_EQ(info.back().rfind(u"Finished light bake in ", 0), 0u);
+        for (const RefSector& sector : host->Level().sectors) {
+            for (const RefSurface& surface : sector.surfaces) {
+                for (const CornerLight& light : surface.light) {
+                    EXPECT_TRUE(std::isfinite(light[0]) && std::isfinite(light[1]));
+                }
+            }
+        }
+        vc::testing::ResetHooks();
+    }
+}
+
+TEST_F(BakeTest, FailedDownloadChangesNothingInTheHost) {
+    LevelBuilder b = TwoLitRooms();
+    b.SetSectorLight(0, 0.5);
+    Start(b);
+    vc::testing::GetHooks().failMap = [](const vc::Buffer& buffer, vc::MapType type) {
+        return buffer.DebugName() == "aVertices" && type == vc::MapType::Read;
+    };
+    EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
+    EXPECT_EQ(Light(0, 0, 0), (CornerLight{0, 0, 0, 0}));
+    EXPECT_EQ(host->Level().sectors[0].light, 0.5);
+    EXPECT_TRUE(host->SectorCommits().empty());
+}
+
+TEST_F(BakeTest, UnreadableVertexPositionIsLeftOutAndReported) {
+    LevelBuilder b = TwoLitRooms();
+    Start(b);
+    host->Failures().getVertexPosition.insert({0, 0});
+    BakeSettings s = BakeSettings{};
+    s.indirect_ray_count = 256;
+    s.sky_emissive_ray_count = 256;
+    EXPECT_TRUE(baker->Bake(0, s));
+    EXPECT_TRUE(HasMessage(kHostMessage_Error,
+                           u"Generated vertex count does not match the geometry buffers."));
+    // Every other vertex is lit, and nothing is written through the missing one's slot.
+    int lit = 0;
+    int dark = 0;
+    const RefSector& sector = host->Level().sectors[0];
+    for (const RefSurface& surface : sector.surfaces) {
+        for (std::size_t k = 0; k < surface.corners.size(); ++k) {
+            const bool missing = surface.corners[k] == 0;
+            if (missing) {
+                EXPECT_EQ(surface.light[k], (CornerLight{0, 0, 0, 0}));
+                ++dark;
+            } else if (surface.adjoinSector < 0) {
+                EXPECT_GT(surface.light[k][0], 0.0f);
+                ++lit;
+            }
+        }
+    }
+    EXPECT_GT(dark, 0);
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(BakeTest, UnreadableSurfaceKeepsItsSlotAndTheRestIsLit) {
+    for (const bool failNormal : {false, true}) {
+        SCOPED_TRACE(failNormal ? "normal" : "record");
+        LevelBuilder b = TwoLitRooms();
+        Start(b);
+        auto& failures =
+            failNormal ? host->Failures().getSurfaceNormal : host->Failures().getSurface;
+        failures.insert({0, static_cast<int>(BoxFace::Floor)});
+        EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
+        EXPECT_EQ(Light(0, 0, 0), (CornerLight{0, 0, 0, 0})) << "the unread floor is not lit";
+        EXPECT_GT(Light(0, static_cast<int>(BoxFace::Ceiling), 0)[0], 0.0f);
+        EXPECT_GT(Light(1, static_cast<int>(BoxFace::Floor), 0)[0], 0.0f);
+    }
+}
