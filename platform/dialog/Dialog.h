@@ -30,8 +30,9 @@ public:
 
     // Exchanges data: to the members (saveAndValidate true, with validation) or to the
     // controls (false). Returns false when validation failed (the user has been told why in a
-    // message box owned by this dialog) or DoDataExchange threw; the members exchanged before
-    // the failing one keep their new values, the rest are untouched.
+    // message box owned by this dialog), when DoDataExchange threw, or when there is no window;
+    // the members exchanged before the failing one keep their new values, the rest are
+    // untouched.
     bool UpdateData(bool saveAndValidate = true);
 
     // Ends the dialog: a modeless dialog is hidden without a show-window notification.
