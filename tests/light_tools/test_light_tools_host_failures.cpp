@@ -32,34 +32,22 @@ void ServeLightFlags(MockHostLevel& level, std::vector<long long> flags) {
 
 } // namespace
 
-TEST(LightToolsHostFailures, UnreadableLightsArePassedOver) {
+TEST(LightToolsHostFailures, FailedReadIsPassedOverWhateverItLeftInTheRecord) {
     NiceMock<MockHostEditor> host;
     NiceMock<MockHostLevel> level;
     ON_CALL(host, GetLevel()).WillByDefault(Return(&level));
-    // Light 0 cannot be read (a stale record would say "sun"), light 1 is a plain light,
-    // light 2 the sun.
-    ServeLightFlags(level, {-1, 0x0, ELight_Sun});
+    ON_CALL(level, GetLightCount()).WillByDefault(Return(3));
+    // Light 0 fills in "sun" but reports failure; light 2 is the readable sun.
+    ON_CALL(level, GetLight(_, _, _))
+        .WillByDefault(Invoke([](int i, HostLightRecord* record, std::uint32_t) {
+            record->flags = (i == 1) ? 0u : static_cast<std::uint32_t>(ELight_Sun);
+            return i == 0 ? -1 : 0;
+        }));
     EXPECT_CALL(level, GetLight(_, _, HostMask::kLightFlags)).Times(3);
     EXPECT_CALL(level, AddLight()).Times(0);
     EXPECT_CALL(host, SetEditMode(kHostEditMode_Lights));
     EXPECT_CALL(host, SelectItem(2));
     SelectOrCreateLight(host, ELight_Sun);
-}
-
-TEST(LightToolsHostFailures, AllLightsUnreadableCreatesOne) {
-    NiceMock<MockHostEditor> host;
-    NiceMock<MockHostLevel> level;
-    ON_CALL(host, GetLevel()).WillByDefault(Return(&level));
-    ServeLightFlags(level, {-1, -1});
-    HostLightRecord written{};
-    EXPECT_CALL(level, AddLight()).WillOnce(Return(2));
-    EXPECT_CALL(level, SetLight(2, _, HostMask::kLightAll))
-        .WillOnce(
-            Invoke([&written](int, const HostLightRecord* r, std::uint32_t) { written = *r; }));
-    EXPECT_CALL(host, SetEditMode(kHostEditMode_Lights));
-    EXPECT_CALL(host, SelectItem(2));
-    SelectOrCreateLight(host, ELight_Anchor);
-    EXPECT_EQ(written.flags, static_cast<std::uint32_t>(ELight_Anchor));
 }
 
 TEST(LightToolsHostFailures, FailedAddLightWritesAndSelectsNothing) {

@@ -1,7 +1,7 @@
 // Host answers that a real level cannot give, played by a mock host.
 #include "settings/SettingsCog.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/support/MockHost.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
