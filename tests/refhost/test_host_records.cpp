@@ -177,7 +177,7 @@ TEST(HostRecords, SectorMasks) {
     ASSERT_EQ(host.GetSector(0, &record, 3), 0);
     EXPECT_EQ(record.flags, 0x20000000u);
     EXPECT_EQ(record.light, 0.625);
-    EXPECT_EQ(record.colormap, nullptr);
+    EXPECT_TRUE(record.colormap == nullptr); // by value: the field is packed
     EXPECT_EQ(record.layer, 0);
 
     record = Zeroed<HostSectorRecord>();
@@ -251,7 +251,7 @@ TEST(HostRecords, HeaderGivesTheMasterColormap) {
     EXPECT_EQ(Utf16ToUtf8(header.masterColormap), "master.cmp");
     HostLevelHeader other{};
     ASSERT_EQ(host.GetLevelHeader(&other, 0x1), 0);
-    EXPECT_EQ(other.masterColormap, nullptr);
+    EXPECT_TRUE(other.masterColormap == nullptr); // by value: the field is packed
 }
 
 TEST(HostRecords, StringsStayValidWhileTheLevelChanges) {
