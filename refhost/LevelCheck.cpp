@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace {
@@ -14,6 +13,11 @@ std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+std::size_t CountDistinct(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
 }
 
 std::string SurfacePlace(std::size_t s, std::size_t f) {
@@ -27,12 +31,12 @@ public:
     std::vector<LevelIssue> Run() {
         const int layerCount = static_cast<int>(level_.layers.size());
         for (std::size_t i = 0; i < level_.selection.size(); ++i) {
-            CheckIndex("selection[" + std::to_string(i) + "]", "sector", level_.selection[i],
-                       static_cast<int>(level_.sectors.size()));
+            CheckIndex([&] { return "selection[" + std::to_string(i) + "]"; }, "sector",
+                       level_.selection[i], static_cast<int>(level_.sectors.size()));
         }
         for (std::size_t i = 0; i < level_.lights.size(); ++i) {
-            CheckIndex("lights[" + std::to_string(i) + "].layer", "layer", level_.lights[i].layer,
-                       layerCount);
+            CheckIndex([&] { return "lights[" + std::to_string(i) + "].layer"; }, "layer",
+                       level_.lights[i].layer, layerCount);
         }
         for (std::size_t s = 0; s < level_.sectors.size(); ++s) {
             CheckSector(s, layerCount);
@@ -48,10 +52,12 @@ private:
         issues_.push_back({false, std::move(place), std::move(message)});
     }
 
-    bool CheckIndex(const std::string& place, const char* what, long long index, int count) {
+    // `place` renders the place's text; it runs only for a fault.
+    template <typename PlaceText>
+    bool CheckIndex(PlaceText place, const char* what, long long index, int count) {
         if (index < 0 || index >= count) {
-            Error(place, std::string(what) + " " + std::to_string(index) +
-                             " is out of range (there are " + std::to_string(count) + ")");
+            Error(place(), std::string(what) + " " + std::to_string(index) +
+                               " is out of range (there are " + std::to_string(count) + ")");
             return false;
         }
         return true;
@@ -59,8 +65,8 @@ private:
 
     void CheckSector(std::size_t s, int layerCount) {
         const RefSector& sector = level_.sectors[s];
-        const std::string place = "sectors[" + std::to_string(s) + "]";
-        CheckIndex(place + ".layer", "layer", sector.layer, layerCount);
+        CheckIndex([&] { return "sectors[" + std::to_string(s) + "].layer"; }, "layer",
+                   sector.layer, layerCount);
         bool shapesUsable = true;
         for (std::size_t f = 0; f < sector.surfaces.size(); ++f) {
             shapesUsable = CheckSurface(s, f) && shapesUsable;
@@ -74,23 +80,23 @@ private:
     bool CheckSurface(std::size_t s, std::size_t f) {
         const RefSector& sector = level_.sectors[s];
         const RefSurface& surface = sector.surfaces[f];
-        const std::string place = SurfacePlace(s, f);
+        const auto place = [&] { return SurfacePlace(s, f); };
         const int vertexCount = static_cast<int>(sector.vertices.size());
         bool cornersOk = true;
         for (std::size_t k = 0; k < surface.corners.size(); ++k) {
-            cornersOk = CheckIndex(place + ".corners[" + std::to_string(k) + "]", "vertex",
-                                   surface.corners[k], vertexCount) &&
+            cornersOk = CheckIndex([&] { return place() + ".corners[" + std::to_string(k) + "]"; },
+                                   "vertex", surface.corners[k], vertexCount) &&
                         cornersOk;
         }
-        const std::set<int> distinct(surface.corners.begin(), surface.corners.end());
-        if (distinct.size() < 3) {
-            Error(place + ".corners", "a surface needs at least 3 distinct corners, it has " +
-                                          std::to_string(distinct.size()));
+        const std::size_t distinct = CountDistinct(surface.corners);
+        if (distinct < 3) {
+            Error(place() + ".corners", "a surface needs at least 3 distinct corners, it has " +
+                                            std::to_string(distinct));
             cornersOk = false;
         }
         if (surface.light.size() != surface.corners.size()) {
-            Error(place + ".light", std::to_string(surface.light.size()) + " entries for " +
-                                        std::to_string(surface.corners.size()) + " corners");
+            Error(place() + ".light", std::to_string(surface.light.size()) + " entries for " +
+                                          std::to_string(surface.corners.size()) + " corners");
         }
         if (surface.HasAdjoin()) {
             CheckAdjoin(s, f, cornersOk);
@@ -100,18 +106,18 @@ private:
         }
         const auto polygon = SurfacePolygon(sector, surface);
         if (!UnitNormal(polygon)) {
-            Warning(place, "the surface has no area");
+            Warning(place(), "the surface has no area");
             return true;
         }
         const double planarity = PlanarityDeviation(polygon);
         if (planarity > kShapeTolerance) {
-            Warning(place, "the surface is not planar (a corner lies " + Number(planarity) +
-                               " from its plane)");
+            Warning(place(), "the surface is not planar (a corner lies " + Number(planarity) +
+                                 " from its plane)");
         }
         const double convexity = ConvexityDeviation(polygon);
         if (convexity > kShapeTolerance) {
-            Warning(place, "the surface is not convex (a corner lies " + Number(convexity) +
-                               " outside an edge)");
+            Warning(place(), "the surface is not convex (a corner lies " + Number(convexity) +
+                                 " outside an edge)");
         }
         return true;
     }
@@ -119,12 +125,12 @@ private:
     void CheckAdjoin(std::size_t s, std::size_t f, bool cornersOk) {
         const RefSurface& surface = level_.sectors[s].surfaces[f];
         const std::string place = SurfacePlace(s, f) + ".adjoin";
-        if (!CheckIndex(place + ".sector", "sector", surface.adjoinSector,
+        if (!CheckIndex([&] { return place + ".sector"; }, "sector", surface.adjoinSector,
                         static_cast<int>(level_.sectors.size()))) {
             return;
         }
         const RefSector& other = level_.sectors[static_cast<std::size_t>(surface.adjoinSector)];
-        if (!CheckIndex(place + ".surface", "surface", surface.adjoinSurface,
+        if (!CheckIndex([&] { return place + ".surface"; }, "surface", surface.adjoinSurface,
                         static_cast<int>(other.surfaces.size()))) {
             return;
         }
@@ -155,10 +161,12 @@ private:
 
     void CheckSectorConvex(std::size_t s) {
         const RefSector& sector = level_.sectors[s];
-        std::set<int> used;
+        std::vector<int> used;
         for (const RefSurface& surface : sector.surfaces) {
-            used.insert(surface.corners.begin(), surface.corners.end());
+            used.insert(used.end(), surface.corners.begin(), surface.corners.end());
         }
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
         double worst = 0.0;
         std::size_t worstSurface = 0;
         int worstVertex = -1;

@@ -20,16 +20,36 @@ struct FormatError {
     std::string message;
 };
 
-[[noreturn]] void Fail(std::string place, std::string message) {
-    throw FormatError{std::move(place), std::move(message)};
+// Where in the document a value sits; a chain of keys and indices on the stack, rendered as
+// text ("sectors[3].surfaces[2].adjoin") only when a fault is reported.
+struct Place {
+    const Place* parent = nullptr;
+    const char* key = nullptr; // null for an index
+    std::size_t index = 0;
+
+    std::string Text() const {
+        std::string out = parent == nullptr ? std::string() : parent->Text();
+        if (key != nullptr) {
+            if (!out.empty()) {
+                out += '.';
+            }
+            out += key;
+        } else {
+            out += "[" + std::to_string(index) + "]";
+        }
+        return out;
+    }
+};
+
+Place Join(const Place& place, const char* key) {
+    return {&place, key, 0};
+}
+Place Index(const Place& place, std::size_t i) {
+    return {&place, nullptr, i};
 }
 
-std::string Join(const std::string& place, const char* key) {
-    return place.empty() ? std::string(key) : place + "." + key;
-}
-
-std::string Index(const std::string& place, std::size_t i) {
-    return place + "[" + std::to_string(i) + "]";
+[[noreturn]] void Fail(const Place& place, std::string message) {
+    throw FormatError{place.Text(), std::move(message)};
 }
 
 // Deepest nesting of arrays and objects, found without building anything, so that deep
@@ -60,14 +80,14 @@ bool NestingWithin(std::string_view text, int limit) {
     return true;
 }
 
-const Json& ExpectObject(const Json& value, const std::string& place) {
+const Json& ExpectObject(const Json& value, const Place& place) {
     if (!value.is_object()) {
         Fail(place, "expected an object");
     }
     return value;
 }
 
-const Json& ExpectArray(const Json& value, const std::string& place, std::size_t limit) {
+const Json& ExpectArray(const Json& value, const Place& place, std::size_t limit) {
     if (!value.is_array()) {
         Fail(place, "expected an array");
     }
@@ -82,7 +102,7 @@ const Json* Find(const Json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-const Json& Require(const Json& object, const char* key, const std::string& place) {
+const Json& Require(const Json& object, const char* key, const Place& place) {
     const Json* value = Find(object, key);
     if (value == nullptr) {
         Fail(place, std::string("missing required key \"") + key + "\"");
@@ -90,7 +110,7 @@ const Json& Require(const Json& object, const char* key, const std::string& plac
     return *value;
 }
 
-double ReadDouble(const Json& value, const std::string& place) {
+double ReadDouble(const Json& value, const Place& place) {
     if (!value.is_number()) {
         Fail(place, "expected a number");
     }
@@ -101,7 +121,7 @@ double ReadDouble(const Json& value, const std::string& place) {
     return number;
 }
 
-float ReadFloat(const Json& value, const std::string& place) {
+float ReadFloat(const Json& value, const Place& place) {
     const double number = ReadDouble(value, place);
     if (std::fabs(number) > static_cast<double>(FLT_MAX)) {
         Fail(place, "the number is out of single-precision range");
@@ -109,7 +129,7 @@ float ReadFloat(const Json& value, const std::string& place) {
     return static_cast<float>(number);
 }
 
-long long ReadInteger(const Json& value, const std::string& place, long long lo, long long hi) {
+long long ReadInteger(const Json& value, const Place& place, long long lo, long long hi) {
     long long number = 0;
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
@@ -128,32 +148,32 @@ long long ReadInteger(const Json& value, const std::string& place, long long lo,
     return number;
 }
 
-std::int32_t ReadInt32(const Json& value, const std::string& place) {
+std::int32_t ReadInt32(const Json& value, const Place& place) {
     return static_cast<std::int32_t>(ReadInteger(value, place,
                                                  std::numeric_limits<std::int32_t>::min(),
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-std::uint32_t ReadUint32(const Json& value, const std::string& place) {
+std::uint32_t ReadUint32(const Json& value, const Place& place) {
     return static_cast<std::uint32_t>(
         ReadInteger(value, place, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-const std::string& ReadString(const Json& value, const std::string& place) {
+const std::string& ReadString(const Json& value, const Place& place) {
     if (!value.is_string()) {
         Fail(place, "expected a string");
     }
     return value.get_ref<const std::string&>();
 }
 
-bool ReadBool(const Json& value, const std::string& place) {
+bool ReadBool(const Json& value, const Place& place) {
     if (!value.is_boolean()) {
         Fail(place, "expected true or false");
     }
     return value.get<bool>();
 }
 
-Vec3d ReadPoint(const Json& value, const std::string& place) {
+Vec3d ReadPoint(const Json& value, const Place& place) {
     ExpectArray(value, place, 3);
     if (value.size() != 3) {
         Fail(place, "expected [x, y, z]");
@@ -163,7 +183,7 @@ Vec3d ReadPoint(const Json& value, const std::string& place) {
 }
 
 // A name that is a string or null; null gives kNoString.
-int ReadName(const Json& object, const char* key, const std::string& place, StringPool& strings) {
+int ReadName(const Json& object, const char* key, const Place& place, StringPool& strings) {
     const Json* value = Find(object, key);
     if (value == nullptr || value->is_null()) {
         return kNoString;
@@ -186,7 +206,7 @@ std::string Unknown(const Json& object, std::initializer_list<const char*> known
     return extra.empty() ? std::string() : extra.dump();
 }
 
-RefLayer ReadLayer(const Json& value, const std::string& place) {
+RefLayer ReadLayer(const Json& value, const Place& place) {
     ExpectObject(value, place);
     RefLayer layer;
     layer.name = ReadString(Require(value, "name", place), Join(place, "name"));
@@ -197,20 +217,20 @@ RefLayer ReadLayer(const Json& value, const std::string& place) {
     return layer;
 }
 
-RefSurface ReadSurface(const Json& value, const std::string& place, StringPool& strings) {
+RefSurface ReadSurface(const Json& value, const Place& place, StringPool& strings) {
     ExpectObject(value, place);
     RefSurface surface;
-    const std::string cornersPlace = Join(place, "corners");
+    const Place cornersPlace = Join(place, "corners");
     const Json& corners =
         ExpectArray(Require(value, "corners", place), cornersPlace, kMaxSurfaceCorners);
     for (std::size_t k = 0; k < corners.size(); ++k) {
         surface.corners.push_back(ReadInt32(corners[k], Index(cornersPlace, k)));
     }
     if (const Json* light = Find(value, "light")) {
-        const std::string lightPlace = Join(place, "light");
+        const Place lightPlace = Join(place, "light");
         ExpectArray(*light, lightPlace, kMaxSurfaceCorners);
         for (std::size_t k = 0; k < light->size(); ++k) {
-            const std::string entryPlace = Index(lightPlace, k);
+            const Place entryPlace = Index(lightPlace, k);
             const Json& entry = ExpectArray((*light)[k], entryPlace, 4);
             if (entry.size() != 4) {
                 Fail(entryPlace, "expected [intensity, r, g, b]");
@@ -225,7 +245,7 @@ RefSurface ReadSurface(const Json& value, const std::string& place, StringPool& 
         surface.light.assign(surface.corners.size(), CornerLight{});
     }
     if (const Json* adjoin = Find(value, "adjoin"); adjoin != nullptr && !adjoin->is_null()) {
-        const std::string adjoinPlace = Join(place, "adjoin");
+        const Place adjoinPlace = Join(place, "adjoin");
         ExpectObject(*adjoin, adjoinPlace);
         surface.adjoinSector =
             ReadInt32(Require(*adjoin, "sector", adjoinPlace), Join(adjoinPlace, "sector"));
@@ -261,7 +281,7 @@ RefSurface ReadSurface(const Json& value, const std::string& place, StringPool& 
     return surface;
 }
 
-RefSector ReadSector(const Json& value, const std::string& place, StringPool& strings) {
+RefSector ReadSector(const Json& value, const Place& place, StringPool& strings) {
     ExpectObject(value, place);
     RefSector sector;
     if (const Json* flags = Find(value, "flags")) {
@@ -274,14 +294,14 @@ RefSector ReadSector(const Json& value, const std::string& place, StringPool& st
     if (const Json* layer = Find(value, "layer")) {
         sector.layer = ReadInt32(*layer, Join(place, "layer"));
     }
-    const std::string verticesPlace = Join(place, "vertices");
+    const Place verticesPlace = Join(place, "vertices");
     const Json& vertices =
         ExpectArray(Require(value, "vertices", place), verticesPlace, kMaxSectorVertices);
     sector.vertices.reserve(vertices.size());
     for (std::size_t v = 0; v < vertices.size(); ++v) {
         sector.vertices.push_back(ReadPoint(vertices[v], Index(verticesPlace, v)));
     }
-    const std::string surfacesPlace = Join(place, "surfaces");
+    const Place surfacesPlace = Join(place, "surfaces");
     const Json& surfaces =
         ExpectArray(Require(value, "surfaces", place), surfacesPlace, kMaxSectorSurfaces);
     sector.surfaces.reserve(surfaces.size());
@@ -292,7 +312,7 @@ RefSector ReadSector(const Json& value, const std::string& place, StringPool& st
     return sector;
 }
 
-RefLight ReadLight(const Json& value, const std::string& place) {
+RefLight ReadLight(const Json& value, const Place& place) {
     ExpectObject(value, place);
     RefLight light;
     light.position = ReadPoint(Require(value, "position", place), Join(place, "position"));
@@ -303,7 +323,7 @@ RefLight ReadLight(const Json& value, const std::string& place) {
         light.range = ReadDouble(*range, Join(place, "range"));
     }
     if (const Json* color = Find(value, "color")) {
-        const std::string colorPlace = Join(place, "color");
+        const Place colorPlace = Join(place, "color");
         ExpectArray(*color, colorPlace, 3);
         if (color->size() != 3) {
             Fail(colorPlace, "expected [r, g, b]");
@@ -326,25 +346,25 @@ RefLight ReadLight(const Json& value, const std::string& place) {
     return light;
 }
 
-RefCog ReadCog(const Json& value, const std::string& place, StringPool& strings) {
+RefCog ReadCog(const Json& value, const Place& place, StringPool& strings) {
     ExpectObject(value, place);
     RefCog cog;
-    const std::string scriptPlace = Join(place, "script");
+    const Place scriptPlace = Join(place, "script");
     const std::string& script = ReadString(Require(value, "script", place), scriptPlace);
     if (script.empty()) {
         Fail(scriptPlace, "the script name is empty");
     }
     cog.script = strings.InternUtf8(script);
     if (const Json* symbols = Find(value, "symbols")) {
-        const std::string symbolsPlace = Join(place, "symbols");
+        const Place symbolsPlace = Join(place, "symbols");
         ExpectArray(*symbols, symbolsPlace, kMaxCogSymbolsPerCog);
         for (std::size_t i = 0; i < symbols->size(); ++i) {
-            const std::string symbolPlace = Index(symbolsPlace, i);
+            const Place symbolPlace = Index(symbolsPlace, i);
             const Json& entry = ExpectObject((*symbols)[i], symbolPlace);
             RefCogSymbol symbol;
             symbol.name =
                 ReadString(Require(entry, "name", symbolPlace), Join(symbolPlace, "name"));
-            const std::string typePlace = Join(symbolPlace, "type");
+            const Place typePlace = Join(symbolPlace, "type");
             symbol.typeWord = ReadString(Require(entry, "type", symbolPlace), typePlace);
             symbol.type = CogSymbolTypeNumber(symbol.typeWord);
             if (symbol.type == 0) {
@@ -360,46 +380,54 @@ RefCog ReadCog(const Json& value, const std::string& place, StringPool& strings)
 }
 
 RefLevel ReadLevel(const Json& document) {
-    ExpectObject(document, "level");
-    const Json& format = Require(document, "format", "level");
+    // The document itself is named "level" in messages; its keys are named bare.
+    const Place self{nullptr, "level", 0};
+    const Place root{nullptr, "", 0};
+    ExpectObject(document, self);
+    const Json& format = Require(document, "format", self);
     if (!format.is_string() || format.get_ref<const std::string&>() != kLevelFormatName) {
-        Fail("format", std::string("expected \"") + kLevelFormatName + "\"");
+        Fail(Join(root, "format"), std::string("expected \"") + kLevelFormatName + "\"");
     }
-    const Json& version = Require(document, "version", "level");
+    const Json& version = Require(document, "version", self);
     if (!version.is_number_integer() || version.get<std::int64_t>() != kLevelFormatVersion) {
-        Fail("version", "expected " + std::to_string(kLevelFormatVersion));
+        Fail(Join(root, "version"), "expected " + std::to_string(kLevelFormatVersion));
     }
     RefLevel level;
-    level.masterColormap = ReadName(document, "master_colormap", "", level.strings);
+    level.masterColormap = ReadName(document, "master_colormap", root, level.strings);
     if (const Json* layers = Find(document, "layers")) {
-        ExpectArray(*layers, "layers", kMaxLayers);
+        const Place place = Join(root, "layers");
+        ExpectArray(*layers, place, kMaxLayers);
         level.layers.clear();
         for (std::size_t i = 0; i < layers->size(); ++i) {
-            level.layers.push_back(ReadLayer((*layers)[i], Index("layers", i)));
+            level.layers.push_back(ReadLayer((*layers)[i], Index(place, i)));
         }
     }
+    const Place sectorsPlace = Join(root, "sectors");
     const Json& sectors =
-        ExpectArray(Require(document, "sectors", "level"), "sectors", kMaxSectors);
+        ExpectArray(Require(document, "sectors", self), sectorsPlace, kMaxSectors);
     level.sectors.reserve(sectors.size());
     for (std::size_t s = 0; s < sectors.size(); ++s) {
-        level.sectors.push_back(ReadSector(sectors[s], Index("sectors", s), level.strings));
+        level.sectors.push_back(ReadSector(sectors[s], Index(sectorsPlace, s), level.strings));
     }
     if (const Json* lights = Find(document, "lights")) {
-        ExpectArray(*lights, "lights", kMaxLights);
+        const Place place = Join(root, "lights");
+        ExpectArray(*lights, place, kMaxLights);
         for (std::size_t i = 0; i < lights->size(); ++i) {
-            level.lights.push_back(ReadLight((*lights)[i], Index("lights", i)));
+            level.lights.push_back(ReadLight((*lights)[i], Index(place, i)));
         }
     }
     if (const Json* cogs = Find(document, "cogs")) {
-        ExpectArray(*cogs, "cogs", kMaxCogs);
+        const Place place = Join(root, "cogs");
+        ExpectArray(*cogs, place, kMaxCogs);
         for (std::size_t i = 0; i < cogs->size(); ++i) {
-            level.cogs.push_back(ReadCog((*cogs)[i], Index("cogs", i), level.strings));
+            level.cogs.push_back(ReadCog((*cogs)[i], Index(place, i), level.strings));
         }
     }
     if (const Json* selection = Find(document, "selection")) {
-        ExpectArray(*selection, "selection", kMaxSectors);
+        const Place place = Join(root, "selection");
+        ExpectArray(*selection, place, kMaxSectors);
         for (std::size_t i = 0; i < selection->size(); ++i) {
-            level.selection.push_back(ReadInt32((*selection)[i], Index("selection", i)));
+            level.selection.push_back(ReadInt32((*selection)[i], Index(place, i)));
         }
     }
     level.extra = Unknown(document, {"format", "version", "master_colormap", "layers", "sectors",
