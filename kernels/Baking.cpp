@@ -28,14 +28,20 @@ float3 VertexPosition(const LightingResources& r, std::uint32_t vertexIndex) {
 }
 
 bool PointOnSurface(const LightingResources& r, const SSurface& s, float3 p) {
-    const float3 n = xyz(s.normal);
     const std::uint32_t count = s.nNumVertices;
+    if (count == 0) {
+        return true;
+    }
+    const float3 n = xyz(s.normal);
+    const float3 first = VertexPosition(r, s.nFirstVertex);
+    float3 v1 = first;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const float3 v1 = VertexPosition(r, s.nFirstVertex + i);
-        const float3 v2 = VertexPosition(r, s.nFirstVertex + (i + 1 == count ? 0 : i + 1));
+        // Each corner is read once: the end of one edge is the start of the next.
+        const float3 v2 = i + 1 == count ? first : VertexPosition(r, s.nFirstVertex + i + 1);
         if (dot(cross(n, v2 - v1), p - v1) < kEdgeTolerance) {
             return false;
         }
+        v1 = v2;
     }
     return true;
 }
