@@ -2,21 +2,21 @@
 
 #include <vector>
 
-fixture::BuiltLevel MakeGridLevel(const GridLevelSpec& spec) {
+fixture::BuiltLevel MakeGridLevel(const GridLevelShape& shape) {
     using namespace fixture;
     LevelBuilder b;
     // Room index of each cell, -1 for a gap.
-    std::vector<int> roomAt(std::size_t(spec.columns * spec.rows), -1);
-    auto cell = [&](int i, int j) -> int& { return roomAt[std::size_t(j * spec.columns + i)]; };
-    for (int j = 0; j < spec.rows; ++j) {
-        for (int i = 0; i < spec.columns; ++i) {
+    std::vector<int> roomAt(std::size_t(shape.columns * shape.rows), -1);
+    auto cell = [&](int i, int j) -> int& { return roomAt[std::size_t(j * shape.columns + i)]; };
+    for (int j = 0; j < shape.rows; ++j) {
+        for (int i = 0; i < shape.columns; ++i) {
             if ((i * 7 + j * 3) % 11 == 0) {
                 continue;
             }
-            const float x = spec.roomSize * float(i);
-            const float y = spec.roomSize * float(j);
+            const float x = shape.roomSize * float(i);
+            const float y = shape.roomSize * float(j);
             const int room =
-                b.AddRoom({x, y, 0}, {x + spec.roomSize, y + spec.roomSize, spec.roomHeight});
+                b.AddRoom({x, y, 0}, {x + shape.roomSize, y + shape.roomSize, shape.roomHeight});
             cell(i, j) = room;
             FaceSetup& ceiling = b.FaceOf(room, Ceiling);
             if ((i + j) % 3 == 0) {
@@ -38,10 +38,10 @@ fixture::BuiltLevel MakeGridLevel(const GridLevelSpec& spec) {
             if (below >= 0) {
                 b.Join(below, WallY1, room, 0);
             }
-            if (room % spec.roomsPerLight == 0) {
+            if (room % shape.roomsPerLight == 0) {
                 b.AddLight(MakeLight(
-                    {x + 0.5f * spec.roomSize, y + 0.5f * spec.roomSize, 0.6f * spec.roomHeight},
-                    spec.lightRange, {1.0f, 0.9f, 0.8f, 1.0f}, 0, room));
+                    {x + 0.5f * shape.roomSize, y + 0.5f * shape.roomSize, 0.6f * shape.roomHeight},
+                    shape.lightRange, {1.0f, 0.9f, 0.8f, 1.0f}, 0, room));
             }
         }
     }
@@ -54,7 +54,7 @@ fixture::BuiltLevel MakeGridLevel(const GridLevelSpec& spec) {
     level.info.nSkyLightIndex = sky;
     level.info.nBakeFlags = ELightBake_Lights | ELightBake_Sun | ELightBake_Sky |
                             ELightBake_Emissive | ELightBake_Indirect | ELightBake_PhysicalFalloff;
-    level.info.nSkyEmissiveRays = spec.rays;
-    level.info.nIndirectRays = spec.rays;
+    level.info.nSkyEmissiveRays = shape.rays;
+    level.info.nIndirectRays = shape.rays;
     return level;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct GridLevelSpec {
+struct GridLevelShape {
     int columns = 34;
     int rows = 34;
     float roomSize = 4.0f;
@@ -16,4 +16,4 @@ struct GridLevelSpec {
     std::int32_t rays = 256; // sky/emissive and indirect rays per vertex
 };
 
-fixture::BuiltLevel MakeGridLevel(const GridLevelSpec& spec);
+fixture::BuiltLevel MakeGridLevel(const GridLevelShape& shape);

@@ -57,7 +57,7 @@ struct Scene {
     vc::Ref<vc::DeviceContext> context;
     std::unique_ptr<DeviceLevel> arrays;
 
-    Scene() : level(MakeGridLevel(GridLevelSpec{})), rays(CountRays(level)) {
+    Scene() : level(MakeGridLevel(GridLevelShape{})), rays(CountRays(level)) {
         RegisterBakeKernelPrograms();
         const vc::FeatureLevel fl = vc::FeatureLevel::Level_11_1;
         if (vc::CreateDevice(&fl, 1, 7, device.GetAddressOf(), nullptr, context.GetAddressOf()) !=

@@ -22,8 +22,8 @@ struct AdjoinPair {
 
 // Fills offsets (one more entry than there are vertices) and indices (the neighbours of vertex
 // i are indices[offsets[i]] up to indices[offsets[i + 1]]). Both are cleared first. Returns
-// false, with the outputs unspecified, when there are more than 0x7ffffffe vertices, when one
-// vertex would have more than 0xffffffff neighbours or when all of them together would exceed
-// 0x7fffffff.
+// false, with the outputs in no particular state, when there are more than 0x7ffffffe vertices,
+// when one vertex would have more than 0xffffffff neighbours or when all of them together would
+// exceed 0x7fffffff.
 bool BuildNormalAdjacency(std::span<AdjacencyVertex> vertices, std::span<const AdjoinPair> adjoins,
                           std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& indices);
