@@ -2,6 +2,7 @@
 // marking, the whole run with its question and messages, Cleave All, and the level afterwards.
 
 #include "RefLevelUtil.h"
+#include "TimingMessage.h"
 #include "cleave/CleaveCommand.h"
 #include "cleave/CogLinkedMarking.h"
 #include "cleave/LargeSurfaceSplitting.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -276,8 +276,7 @@ TEST(CleaveShadows, AnswerYesMarksCleavesSplitsAndReports) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(Utf16ToUtf8(messages[0].text), "Set CogLinked flag on 1 surfaces.");
     EXPECT_EQ(Utf16ToUtf8(messages[1].text), "Split 2 surfaces with more than 24 vertices.");
-    EXPECT_TRUE(std::regex_match(Utf16ToUtf8(messages[2].text),
-                                 std::regex(R"(Finished light cleaving in [0-9.e+-]+ seconds\.)")));
+    EXPECT_TRUE(TimingMessageSeconds(Utf16ToUtf8(messages[2].text)).has_value());
     for (const HostMessageEntry& m : messages) {
         EXPECT_EQ(m.level, 0);
     }

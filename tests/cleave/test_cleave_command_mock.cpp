@@ -2,6 +2,7 @@
 // Strict mocks make any call beyond the expected ones a failure: that is how "asks nothing,
 // marks nothing, splits nothing" is checked here.
 
+#include "TimingMessage.h"
 #include "cleave/CleaveCommand.h"
 #include "cleave/CogLinkedMarking.h"
 #include "cleave/LargeSurfaceSplitting.h"
@@ -9,7 +10,6 @@
 #include "support/MockHost.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,9 +137,7 @@ TEST(CleaveShadows, RunPostsTimingMessageThenNotifiesOnce) {
     EXPECT_TRUE(CleaveShadows(host, 0x3003, {}, true, yes));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, 0);
-    EXPECT_TRUE(std::regex_match(messages[0].second,
-                                 std::regex(R"(Finished light cleaving in [0-9.e+-]+ seconds\.)")))
-        << messages[0].second;
+    EXPECT_TRUE(TimingMessageSeconds(messages[0].second).has_value()) << messages[0].second;
     EXPECT_EQ(notified, 1);
 }
 
