@@ -332,6 +332,26 @@ Opening LevelBuilder::AddDoorway(int sectorA, int sectorB, double u0, double v0,
     return {};
 }
 
+int LevelBuilder::CutOut(int sector, int surface, const std::vector<Vec3d>& polygon) {
+    const RefSurface* target = FindSurface(level_, sector, surface);
+    std::vector<Vec3d> shape = SimplifyPolygon(polygon, kSamePointTolerance);
+    const auto normal = UnitNormal(shape);
+    if (target == nullptr || target->HasAdjoin() || !normal) {
+        return -1;
+    }
+    const auto plane = SurfacePlane(level_.sectors[static_cast<std::size_t>(sector)], *target);
+    if (!plane) {
+        return -1;
+    }
+    if (Dot(*normal, plane->normal) < 0.0) {
+        shape = Reversed(shape);
+    }
+    if (FindHostSurface(level_, sector, shape, plane->normal) != surface) {
+        return -1;
+    }
+    return Carve(level_, sector, surface, shape, plane->normal);
+}
+
 void LevelBuilder::SetSurfaceFlags(int sector, int surface, std::uint32_t flags) {
     if (RefSurface* target = FindSurface(level_, sector, surface)) {
         target->surfaceFlags = flags;

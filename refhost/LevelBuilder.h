@@ -102,6 +102,10 @@ public:
     Opening AddDoorway(int sectorA, int sectorB, double u0, double v0, double u1, double v1,
                        const OpeningStyle& style = {});
 
+    // Cuts a solid surface so that one piece is exactly the convex polygon (which must lie on
+    // the surface, either winding), e.g. a skylight in a ceiling; returns that piece, or -1.
+    int CutOut(int sector, int surface, const std::vector<Vec3d>& polygon);
+
     // --- Attributes -----------------------------------------------------------------------
     void SetSurfaceFlags(int sector, int surface, std::uint32_t flags);
     void AddSurfaceFlags(int sector, int surface, std::uint32_t flags);

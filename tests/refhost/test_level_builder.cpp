@@ -212,3 +212,34 @@ TEST(LevelBuilder, GridOfRoomsJoinedEveryWayStaysWatertight) {
         EXPECT_EQ(host.FindSectorAtPoint(i * 4.0 + 2, 6, 4.5), index(i, 1, 1));
     }
 }
+
+TEST(LevelBuilder, SkylightCutOutOfACeiling) {
+    LevelBuilder builder;
+    const int room = builder.AddBox({0, 0, 0}, {6, 6, 3});
+    const int ceiling = static_cast<int>(BoxFace::Ceiling);
+    // Given counter-clockwise seen from above, the opposite of the ceiling's own winding.
+    const std::vector<Vec3d> square = {{2, 2, 3}, {4, 2, 3}, {4, 4, 3}, {2, 4, 3}};
+    const int sky = builder.CutOut(room, ceiling, square);
+    ASSERT_GE(sky, 0);
+    builder.SetSky(room, sky);
+    EXPECT_EQ(builder.CutOut(room, ceiling, {{5, 5, 3}, {7, 5, 3}, {7, 7, 3}}), -1); // sticks out
+    EXPECT_EQ(builder.CutOut(room, ceiling, {{1, 1, 2}, {2, 1, 2}, {2, 2, 2}}), -1); // off plane
+    RefHost host(builder.Take());
+    ExpectSoundLevel(host.Level());
+    // The piece is the square, wound the ceiling's way (seen from below).
+    EXPECT_TRUE(CornersMirror(PolygonOf(host.Level(), room, sky), square, 0.0));
+    double n[3];
+    ASSERT_EQ(host.GetSurfaceNormal(room, sky, n), 0);
+    EXPECT_EQ(n[2], -1.0);
+    HostSurfaceRecord record{};
+    ASSERT_EQ(host.GetSurface(room, sky, &record, HostMask::kSurfaceFlags), 0);
+    EXPECT_EQ(record.surfaceFlags, kHostSurface_CeilingSky);
+    // The ceiling's pieces still cover it exactly.
+    double area = 0.0;
+    for (int f = 0; f < host.GetSurfaceCount(room); ++f) {
+        if (host.GetSurfaceNormal(room, f, n) == 0 && n[2] == -1.0) {
+            area += PolygonArea(PolygonOf(host.Level(), room, f));
+        }
+    }
+    EXPECT_DOUBLE_EQ(area, 36.0);
+}
