@@ -19,7 +19,7 @@ inline constexpr const char* kLevelFormatName = "veltrane-level";
 inline constexpr int kLevelFormatVersion = 1;
 
 // Limits on what a level file may hold; larger files are refused.
-inline constexpr std::size_t kMaxLevelFileBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxLevelFileBytes = std::size_t{1} << 28;
 inline constexpr int kMaxJsonDepth = 64;
 inline constexpr std::size_t kMaxSectors = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxSectorVertices = std::size_t{1} << 16;

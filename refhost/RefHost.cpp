@@ -12,6 +12,8 @@ RefHost::~RefHost() = default;
 
 void RefHost::SetLevel(RefLevel level) {
     level_ = std::move(level);
+    // Snapshots of the old level's sectors mean nothing in the new one.
+    undoSteps_.clear();
 }
 
 void RefHost::SetProjectFolder(const std::filesystem::path& folder) {

@@ -62,7 +62,8 @@ public:
     // --- For the embedding program and tests ---------------------------------------------
     RefLevel& Level() { return level_; }
     const RefLevel& Level() const { return level_; }
-    // Replaces the level; pointers handed out for the old one become invalid.
+    // Replaces the level and empties the undo journal; pointers handed out for the old level
+    // become invalid.
     void SetLevel(RefLevel level);
 
     // The folder GetPath(1) reports and files are opened in; may be empty.

@@ -27,6 +27,11 @@ TEST(HostUndo, StepsKeepTheirLabelAndCallsAndSnapshotEachSectorOnce) {
     host.Failures().refuseUndo = true;
     EXPECT_EQ(host.StartUndo(u"refused"), -1);
     EXPECT_EQ(host.UndoSteps().size(), 2u);
+
+    // Another level: the old snapshots must not be restored into it.
+    host.SetLevel(MakeTwoRooms().level);
+    EXPECT_TRUE(host.UndoSteps().empty());
+    EXPECT_FALSE(host.Undo());
 }
 
 TEST(HostUndo, UndoRestoresASplitLevelExactly) {
