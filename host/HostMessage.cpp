@@ -31,31 +31,31 @@ std::u16string FormatV(const char* format, va_list args) {
             ++p;
         }
         const char conv = *p ? *p++ : '\0';
-        std::string spec(start, p);
+        std::string conversion(start, p);
         char buf[512];
         buf[0] = '\0';
         switch (conv) {
         case 'd':
         case 'i': {
             if (wide) {
-                spec.erase(spec.size() - 2, 1);
+                conversion.erase(conversion.size() - 2, 1);
             }
-            std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, int));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, int));
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
             if (wide) {
-                spec.erase(spec.size() - 2, 1);
+                conversion.erase(conversion.size() - 2, 1);
             }
-            std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, unsigned));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, unsigned));
             break;
         }
         case 'g':
         case 'f':
         case 'e': {
-            std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, double));
+            std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, double));
             break;
         }
         case 's': {
@@ -69,7 +69,7 @@ std::u16string FormatV(const char* format, va_list args) {
             break;
         }
         default:
-            out.append(spec);
+            out.append(conversion);
             break;
         }
         out += buf;
