@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -68,21 +69,21 @@ Census Count(const RefLevel& level) {
 }
 
 std::string Serialize(const RefLevel& level) {
-    std::string out;
+    std::ostringstream out;
+    out.precision(17);
     for (const RefSector& sector : level.sectors) {
         for (const Vec3d& v : sector.vertices) {
-            out +=
-                std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ";";
+            out << v.x << ',' << v.y << ',' << v.z << ';';
         }
         for (const RefSurface& s : sector.surfaces) {
-            out += "|" + std::to_string(s.adjoinSector) + ":" + std::to_string(s.corners.size());
+            out << '|' << s.adjoinSector << ':' << s.corners.size();
         }
-        out += "\n";
+        out << '\n';
     }
     for (const RefLight& l : level.lights) {
-        out += std::to_string(l.position.x) + "," + std::to_string(l.position.y) + "\n";
+        out << l.position.x << ',' << l.position.y << ',' << l.position.z << '\n';
     }
-    return out;
+    return out.str();
 }
 
 struct ProfileCase {
