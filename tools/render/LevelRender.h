@@ -1,0 +1,36 @@
+#pragma once
+// Draws the vertex-lit level of any host to a picture: every drawn surface, Gouraud-shaded with
+// its corners' stored light times the surface's colour, z-buffered, seen from outside the
+// level. The same level gives the same bytes on every run.
+
+#include "host/HostEditor.h"
+#include "tools/render/RenderImage.h"
+
+#include <filesystem>
+#include <string>
+
+struct RenderOptions {
+    enum class View {
+        Iso, // from above a corner of the level; the walls and ceilings nearest the eye are left
+             // out
+        Top, // straight down; only floors (surfaces facing up) are drawn
+    };
+    View view = View::Iso;
+    int width = 1280;
+    int height = 800;
+    float exposure = 1.0f; // scales the lit colour before it is clamped to 0..1
+    float gamma = 1.0f;    // applied after the clamp as c^(1/gamma); 1 leaves values as stored
+};
+
+inline constexpr int kMaxRenderSize = 16384;
+
+// Empty when the options can be drawn; otherwise what is wrong with them.
+std::string CheckRenderOptions(const RenderOptions& options);
+
+// The picture, or an empty one when the options are unusable or the host has no level.
+Image RenderLevel(IHostEditor& host, const RenderOptions& options);
+
+// Renders and writes an 8-bit RGB PNG. False, with `error` set when given, when the options are
+// unusable, the host has no level or the file cannot be written.
+bool RenderLevelToPng(IHostEditor& host, const RenderOptions& options,
+                      const std::filesystem::path& out, std::string* error);
