@@ -1,0 +1,12 @@
+# The harnesses: name (also the folder of its saved inputs under regressions/), source, libraries.
+set(VELTRANE_FUZZ_HARNESSES level_file resources cog_script settings bake_cleave)
+set(VELTRANE_FUZZ_SOURCE_level_file ${CMAKE_CURRENT_LIST_DIR}/LevelFileFuzz.cpp)
+set(VELTRANE_FUZZ_LIBS_level_file veltrane_refhost)
+set(VELTRANE_FUZZ_SOURCE_resources ${CMAKE_CURRENT_LIST_DIR}/ResourceFuzz.cpp)
+set(VELTRANE_FUZZ_LIBS_resources veltrane_resources veltrane_refhost)
+set(VELTRANE_FUZZ_SOURCE_cog_script ${CMAKE_CURRENT_LIST_DIR}/CogScriptFuzz.cpp)
+set(VELTRANE_FUZZ_LIBS_cog_script veltrane_refhost)
+set(VELTRANE_FUZZ_SOURCE_settings ${CMAKE_CURRENT_LIST_DIR}/SettingsFuzz.cpp)
+set(VELTRANE_FUZZ_LIBS_settings veltrane_settings veltrane_refhost)
+set(VELTRANE_FUZZ_SOURCE_bake_cleave ${CMAKE_CURRENT_LIST_DIR}/BakeCleaveFuzz.cpp)
+set(VELTRANE_FUZZ_LIBS_bake_cleave veltrane_bake veltrane_refhost)
