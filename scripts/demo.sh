@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-if [ -x build/tools/veltrane ]; then
-    exec build/tools/veltrane demo "$@"
+if [ -x build/bin/veltrane ]; then
+    exec build/bin/veltrane demo "$@"
 fi
 echo "The veltrane command is not built yet. Built so far:"
 find build -maxdepth 3 -type f -perm -u+x -name '*tests' | sed 's/^/  /'

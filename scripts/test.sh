@@ -21,4 +21,9 @@ echo "== 32-bit host record layout =="
 g++ -m32 -std=c++20 -I. -Wall -Wextra -Werror -c tests/layout32/check_host_layout.cpp \
     -o build/check_host_layout32.o
 
+if [ -x scripts/fuzz.sh ]; then
+    echo "== fuzzing (fixed number of runs per harness) =="
+    scripts/fuzz.sh
+fi
+
 echo "all tests passed"

@@ -1,0 +1,48 @@
+#pragma once
+// The subcommands of the veltrane tool. Each returns the process exit status.
+
+#include "tools/veltrane/PluginSession.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace exitcode {
+inline constexpr int kOk = 0;
+inline constexpr int kFileError = 1; // a level, resource or output could not be read or written
+inline constexpr int kUsage = 2;
+inline constexpr int kStopped = 3; // the user said No, or a dialog message stopped the command
+} // namespace exitcode
+
+struct LevelOptions {
+    std::filesystem::path level;
+    std::optional<std::filesystem::path> project; // default: the level's folder
+    std::optional<std::filesystem::path> output;  // default: the level itself
+    int threads = 0;                              // 0: all cores
+};
+
+struct WindowOptions {
+    std::vector<std::pair<std::string, std::string>> settings; // --set NAME=VALUE, in order
+    bool saveSettings = false;
+    CleaveAnswer answer = CleaveAnswer::Ask;
+    std::optional<std::filesystem::path> png;
+};
+
+enum class BakeScope { All, Selected, Layers };
+enum class LightKind { Sun, Sky, Anchor };
+
+struct RenderSettings {
+    bool top = false;
+    int width = 1280;
+    int height = 800;
+};
+
+int RunInfo(const LevelOptions& options);
+int RunBake(const LevelOptions& options, const WindowOptions& window, BakeScope scope);
+int RunCleave(const LevelOptions& options, const WindowOptions& window);
+int RunSettings(const LevelOptions& options, const WindowOptions& window);
+int RunLight(const LevelOptions& options, LightKind kind);
+int RunRender(const LevelOptions& options, const RenderSettings& render);
+int RunDemo(const std::filesystem::path& folder, int threads);

@@ -1,0 +1,64 @@
+// `veltrane demo`: writes the example project, cleaves and bakes it as a user would, and
+// renders it before and after.
+#include "platform/compute/Compute.h"
+#include "tools/demo/DemoProject.h"
+#include "tools/veltrane/Commands.h"
+#include "tools/veltrane/LevelSession.h"
+#include "ui/VeltraneControls.h"
+
+#include <chrono>
+#include <iostream>
+
+int RunDemo(const std::filesystem::path& folder, int threads) {
+    vc::SetWorkerThreads(threads);
+    std::string error;
+    if (!WriteDemoProject(folder, &error)) {
+        std::cout << "error: " << folder.string() << ": " << error << std::endl;
+        return exitcode::kFileError;
+    }
+    LevelOptions options;
+    options.level = folder / "demo.level.json";
+    LevelSession session;
+    if (!session.Open(options)) {
+        return exitcode::kFileError;
+    }
+    const std::filesystem::path before = folder / "before.png";
+    const std::filesystem::path after = folder / "after.png";
+    if (!session.RenderTo(before, RenderSettings{})) {
+        return exitcode::kFileError;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        PluginSession plugin(session.Host(), CleaveAnswer::Yes);
+        if (!plugin.Start(DefaultPluginPath(), &error)) {
+            std::cout << "error: " << error << std::endl;
+            return exitcode::kFileError;
+        }
+        plugin.Press(IDC_CLEAVE_ALL);
+        plugin.Press(IDC_BAKE_ALL);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (!session.Save(options) || !session.RenderTo(after, RenderSettings{})) {
+        return exitcode::kFileError;
+    }
+    const RefLevel& level = session.Host().Level();
+    std::size_t surfaces = 0;
+    std::size_t vertices = 0;
+    for (const RefSector& sector : level.sectors) {
+        surfaces += sector.surfaces.size();
+        for (const RefSurface& surface : sector.surfaces) {
+            vertices += surface.corners.size();
+        }
+    }
+    std::cout << "\nVeltrane demo\n"
+              << "  level:   " << options.level.string() << " (" << level.sectors.size()
+              << " sectors, " << surfaces << " surfaces, " << vertices << " vertices, "
+              << level.lights.size() << " lights)\n"
+              << "  cleave and bake: " << seconds << " s\n"
+              << "  before:  " << before.string() << "\n"
+              << "  after:   " << after.string() << std::endl;
+    return exitcode::kOk;
+}

@@ -1,0 +1,59 @@
+#include "tools/veltrane/LevelSession.h"
+
+#include "host/Utf16.h"
+#include "refhost/LevelFile.h"
+
+#include <iostream>
+
+void PrintHostMessage(int level, std::u16string_view text) {
+    const char* prefix = level == kHostMessage_Error     ? "error: "
+                         : level == kHostMessage_Warning ? "warning: "
+                                                         : "info: ";
+    std::cout << prefix << Utf16ToUtf8(text) << std::endl;
+}
+
+bool LevelSession::Open(const LevelOptions& options) {
+    levelPath_ = options.level;
+    LevelLoadResult loaded = LoadLevelFile(options.level);
+    if (!loaded.ok) {
+        std::cout << "error: " << options.level.string() << ": " << loaded.error << std::endl;
+        return false;
+    }
+    for (const std::string& warning : loaded.warnings) {
+        std::cout << "warning: " << options.level.string() << ": " << warning << std::endl;
+    }
+    std::filesystem::path project = options.project.value_or(options.level.parent_path());
+    if (project.empty()) {
+        project = ".";
+    }
+    host_ = std::make_unique<RefHost>(std::move(loaded.level), project);
+    host_->SetMessageCallback(&PrintHostMessage);
+    return true;
+}
+
+bool LevelSession::Save(const LevelOptions& options) {
+    const std::filesystem::path target = options.output.value_or(options.level);
+    std::string error;
+    if (!SaveLevelFile(host_->Level(), target, &error)) {
+        std::cout << "error: " << target.string() << ": " << error << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void LevelSession::PrintStoredSettings() const {
+    for (const RefCog& cog : host_->Level().cogs) {
+        if (host_->Level().strings.View(cog.script) != u"veltrane_settings.cog") {
+            continue;
+        }
+        std::cout << "settings:\n";
+        for (const RefCogSymbol& symbol : cog.symbols) {
+            const char16_t* value = host_->Level().strings.Get(symbol.value);
+            std::cout << "  " << symbol.name << " = " << (value ? Utf16ToUtf8(value) : "(none)")
+                      << "\n";
+        }
+        std::cout << std::flush;
+        return;
+    }
+    std::cout << "settings: none stored in the level" << std::endl;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A level file opened in the reference host, with the host's messages printed as they come.
+
+#include "refhost/RefHost.h"
+#include "tools/veltrane/Commands.h"
+
+#include <filesystem>
+#include <memory>
+
+class LevelSession {
+public:
+    // Loads the level into a new host; prints what is wrong and returns false when it cannot.
+    bool Open(const LevelOptions& options);
+    // Saves atomically to the output (or over the level); prints the fault on failure.
+    bool Save(const LevelOptions& options);
+    // Renders the level as it is now.
+    bool RenderTo(const std::filesystem::path& png, const RenderSettings& settings);
+    // The settings stored in the level's settings cog, one "name = value" line each.
+    void PrintStoredSettings() const;
+
+    RefHost& Host() { return *host_; }
+    const std::filesystem::path& LevelPath() const { return levelPath_; }
+
+private:
+    std::unique_ptr<RefHost> host_;
+    std::filesystem::path levelPath_;
+};
+
+// Prints one host message the way the tool shows them: "info: ...", "warning: ...",
+// "error: ...".
+void PrintHostMessage(int level, std::u16string_view text);

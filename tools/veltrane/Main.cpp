@@ -1,0 +1,162 @@
+// veltrane: bakes, cleaves, shows and renders levels with the plug-in, in the reference host.
+#include "tools/veltrane/Commands.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+namespace {
+
+void AddLevelOptions(CLI::App& command, LevelOptions& options) {
+    command.add_option("LEVEL", options.level, "the level file (*.level.json)")->required();
+    command.add_option("--project", options.project,
+                       "the project folder (default: the level file's folder)");
+    command.add_option("-o,--output", options.output,
+                       "where to save the level (default: over the level, atomically)");
+}
+
+void AddThreads(CLI::App& command, LevelOptions& options) {
+    command.add_option("--threads", options.threads, "worker threads of the compute device")
+        ->check(CLI::NonNegativeNumber);
+}
+
+void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
+    command
+        .add_option_function<std::vector<std::string>>(
+            "--set",
+            [&window](const std::vector<std::string>& values) {
+                for (const std::string& value : values) {
+                    const auto equals = value.find('=');
+                    if (equals == std::string::npos || equals == 0) {
+                        throw CLI::ValidationError("--set",
+                                                   "expects NAME=VALUE, got '" + value + "'");
+                    }
+                    window.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                }
+            },
+            "put VALUE into the control of setting NAME first (repeatable)")
+        ->type_name("NAME=VALUE");
+    command.add_flag("--save-settings", window.saveSettings,
+                     "also press \"Save Settings\" after setting the controls");
+    if (yesNo) {
+        auto* yes = command.add_flag_callback(
+            "--yes", [&window] { window.answer = CleaveAnswer::Yes; },
+            "answer Yes to the cleave question");
+        auto* no = command.add_flag_callback(
+            "--no", [&window] { window.answer = CleaveAnswer::No; },
+            "answer No to the cleave question");
+        yes->excludes(no);
+    }
+    command.add_option("--png", window.png, "render the level to this PNG after the command");
+}
+
+void AddRenderOptions(CLI::App& command, RenderSettings& render) {
+    command
+        .add_option_function<std::string>(
+            "--view", [&render](const std::string& view) { render.top = view == "top"; },
+            "iso or top (default iso)")
+        ->check(CLI::IsMember({"iso", "top"}));
+    command.add_option_function<std::string>(
+        "--size",
+        [&render](const std::string& size) {
+            int w = 0;
+            int h = 0;
+            char x = 0;
+            std::istringstream in(size);
+            if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 ||
+                h > 16384 || !in.eof()) {
+                throw CLI::ValidationError("--size", "expects WxH between 16 and 16384");
+            }
+            render.width = w;
+            render.height = h;
+        },
+        "image size WxH (default 1280x800)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Bakes static vertex light into levels, cleaves shadows, and renders the result."};
+    app.require_subcommand(1);
+
+    LevelOptions level;
+    WindowOptions window;
+    RenderSettings render;
+    BakeScope scope = BakeScope::All;
+    LightKind light = LightKind::Sun;
+    std::filesystem::path demoFolder = "veltrane-demo";
+    int demoThreads = 0;
+
+    auto* demo = app.add_subcommand("demo", "write the example project, bake and render it");
+    demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
+    demo->add_option("--threads", demoThreads, "worker threads of the compute device")
+        ->check(CLI::NonNegativeNumber);
+
+    auto* info = app.add_subcommand("info", "counts and stored settings of a level");
+    AddLevelOptions(*info, level);
+
+    auto* bake = app.add_subcommand("bake", "press \"Bake All\" (or the scope's bake button)");
+    AddLevelOptions(*bake, level);
+    AddThreads(*bake, level);
+    AddWindowOptions(*bake, window, true);
+    bake->add_option("--scope", scope, "all, selected or layers")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, BakeScope>{{"all", BakeScope::All},
+                                             {"selected", BakeScope::Selected},
+                                             {"layers", BakeScope::Layers}}));
+
+    auto* cleave = app.add_subcommand("cleave", "press \"Cleave All Shadows\"");
+    AddLevelOptions(*cleave, level);
+    AddThreads(*cleave, level);
+    AddWindowOptions(*cleave, window, true);
+
+    auto* settings = app.add_subcommand("settings", "show, or with --set change, the settings");
+    AddLevelOptions(*settings, level);
+    AddWindowOptions(*settings, window, false);
+
+    auto* lightCommand = app.add_subcommand("light", "select or create the sun, sky or anchor");
+    AddLevelOptions(*lightCommand, level);
+    lightCommand->add_option("KIND", light, "sun, sky or anchor")
+        ->required()
+        ->transform(CLI::CheckedTransformer(std::map<std::string, LightKind>{
+            {"sun", LightKind::Sun}, {"sky", LightKind::Sky}, {"anchor", LightKind::Anchor}}));
+
+    auto* renderCommand = app.add_subcommand("render", "draw the vertex-lit level to a PNG");
+    renderCommand->add_option("LEVEL", level.level, "the level file")->required();
+    renderCommand->add_option("--project", level.project, "the project folder");
+    renderCommand->add_option("-o,--output", level.output, "the PNG to write")->required();
+    AddRenderOptions(*renderCommand, render);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return exitcode::kUsage;
+    }
+
+    try {
+        if (demo->parsed()) {
+            return RunDemo(demoFolder, demoThreads);
+        }
+        if (info->parsed()) {
+            return RunInfo(level);
+        }
+        if (bake->parsed()) {
+            return RunBake(level, window, scope);
+        }
+        if (cleave->parsed()) {
+            return RunCleave(level, window);
+        }
+        if (settings->parsed()) {
+            return RunSettings(level, window);
+        }
+        if (lightCommand->parsed()) {
+            return RunLight(level, light);
+        }
+        return RunRender(level, render);
+    } catch (const std::exception& e) {
+        std::cout << "error: " << e.what() << std::endl;
+        return exitcode::kFileError;
+    }
+}

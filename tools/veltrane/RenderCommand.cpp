@@ -1,0 +1,29 @@
+// Rendering a level to a PNG, for `render`, `--png` and the demo.
+#include "tools/render/LevelRender.h"
+#include "tools/veltrane/Commands.h"
+#include "tools/veltrane/LevelSession.h"
+
+#include <iostream>
+
+bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettings& settings) {
+    RenderOptions options;
+    options.view = settings.top ? RenderOptions::View::Top : RenderOptions::View::Iso;
+    options.width = settings.width;
+    options.height = settings.height;
+    std::string error;
+    if (!RenderLevelToPng(*host_, options, png, &error)) {
+        std::cout << "error: " << png.string() << ": " << error << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int RunRender(const LevelOptions& options, const RenderSettings& render) {
+    LevelSession session;
+    LevelOptions input = options;
+    input.output.reset();
+    if (!session.Open(input)) {
+        return exitcode::kFileError;
+    }
+    return session.RenderTo(*options.output, render) ? exitcode::kOk : exitcode::kFileError;
+}
