@@ -13,10 +13,12 @@
 
 namespace {
 
-constexpr float3 kBackground = {0.13f, 0.13f, 0.16f};
-constexpr float3 kSkyColor = {0.53f, 0.76f, 0.95f};
-// How much of a translucent surface's own colour shows: the engine's standard surface alpha.
-constexpr float kTranslucentAlpha = 90.0f / 255.0f;
+float3 FromBytes(const std::array<std::uint8_t, 3>& rgb) {
+    return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+}
+
+const float3 kBackground = FromBytes(kRenderBackgroundRgb);
+const float3 kSkyColor = FromBytes(kRenderSkyRgb);
 
 bool ShouldDraw(const RenderPolygon& polygon, RenderOptions::View view,
                 const RenderCamera& camera) {
@@ -105,7 +107,7 @@ Image RenderLevel(IHostEditor& host, const RenderOptions& options) {
     std::stable_sort(translucent.begin(), translucent.end(),
                      [](const Pending& a, const Pending& b) { return a.depth > b.depth; });
     for (const Pending& polygon : translucent) {
-        frame.DrawPolygon(polygon.corners, DrawMode{false, kTranslucentAlpha}, lit);
+        frame.DrawPolygon(polygon.corners, DrawMode{false, kRenderTranslucentAlpha}, lit);
     }
     return frame.ToImage();
 }

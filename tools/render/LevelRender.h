@@ -6,6 +6,8 @@
 #include "host/HostEditor.h"
 #include "tools/render/RenderImage.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +25,12 @@ struct RenderOptions {
 };
 
 inline constexpr int kMaxRenderSize = 16384;
+
+// Colours of what is not lit: the empty background and sky surfaces.
+inline constexpr std::array<std::uint8_t, 3> kRenderBackgroundRgb = {33, 33, 41};
+inline constexpr std::array<std::uint8_t, 3> kRenderSkyRgb = {135, 194, 242};
+// Share of a translucent surface's colour in the blend with what lies behind it.
+inline constexpr float kRenderTranslucentAlpha = 90.0f / 255.0f;
 
 // Empty when the options can be drawn; otherwise what is wrong with them.
 std::string CheckRenderOptions(const RenderOptions& options);
