@@ -128,7 +128,8 @@ void DeviceContext::Dispatch(std::uint32_t groupsX, std::uint32_t groupsY, std::
     if (!shader_ || AnyBoundBufferMapped()) {
         return;
     }
-    runner_->Run(shader_->run_, CurrentBindings(), groupsX, groupsY, groupsZ);
+    runner_->Run(shader_->ProgramName(), shader_->run_, CurrentBindings(), groupsX, groupsY,
+                 groupsZ);
 }
 
 HResult DeviceContext::Map(Buffer* buffer, std::uint32_t subresource, MapType type,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
@@ -12,6 +13,14 @@ namespace {
 
 std::atomic<int> g_workerThreads{0};
 
+std::mutex g_observerMutex;
+DispatchObserver g_observer;
+
+DispatchObserver CurrentObserver() {
+    const std::lock_guard lock(g_observerMutex);
+    return g_observer;
+}
+
 int EffectiveWorkers() {
     const int requested = g_workerThreads.load(std::memory_order_relaxed);
     return requested > 0 ? requested : std::max(1, tbb::info::default_concurrency());
@@ -21,6 +30,12 @@ int EffectiveWorkers() {
 
 void SetWorkerThreads(int count) {
     g_workerThreads.store(std::max(0, count), std::memory_order_relaxed);
+}
+
+DispatchObserver SetDispatchObserver(DispatchObserver observer) {
+    const std::lock_guard lock(g_observerMutex);
+    std::swap(g_observer, observer);
+    return observer;
 }
 
 int GetWorkerThreads() {
@@ -36,35 +51,55 @@ struct GroupRunner::Arena {
 GroupRunner::GroupRunner() = default;
 GroupRunner::~GroupRunner() = default;
 
-void GroupRunner::Run(KernelGroupFn run, const KernelBindings& bindings, std::uint32_t groupsX,
-                      std::uint32_t groupsY, std::uint32_t groupsZ) {
-    const std::uint64_t plane = std::uint64_t(groupsX) * groupsY;
-    const std::uint64_t total = plane * groupsZ;
-    if (total == 0) {
-        return;
-    }
+void GroupRunner::RunGroups(KernelGroupFn run, const KernelBindings& bindings,
+                            std::uint32_t groupsX, std::uint64_t plane, std::uint64_t begin,
+                            std::uint64_t end) {
     // x varies fastest, then y, then z.
-    auto runRange = [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t i = begin; i < end; ++i) {
+    auto runRange = [&](std::uint64_t first, std::uint64_t last) {
+        for (std::uint64_t i = first; i < last; ++i) {
             const std::uint64_t inPlane = i % plane;
             run(bindings, std::uint32_t(inPlane % groupsX), std::uint32_t(inPlane / groupsX),
                 std::uint32_t(i / plane));
         }
     };
     const int workers = EffectiveWorkers();
-    if (workers == 1 || total == 1) {
-        runRange(0, total);
+    if (workers == 1 || end - begin == 1) {
+        runRange(begin, end);
         return;
     }
     if (!arena_ || arena_->threads != workers) {
         arena_ = std::make_unique<Arena>(workers);
     }
     arena_->arena.execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, total),
+        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(begin, end),
                           [&](const tbb::blocked_range<std::uint64_t>& range) {
                               runRange(range.begin(), range.end());
                           });
     });
+}
+
+void GroupRunner::Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
+                      std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ) {
+    const std::uint64_t plane = std::uint64_t(groupsX) * groupsY;
+    const std::uint64_t total = plane * groupsZ;
+    if (total == 0) {
+        return;
+    }
+    const DispatchObserver observer = CurrentObserver();
+    if (!observer) {
+        RunGroups(run, bindings, groupsX, plane, 0, total);
+        return;
+    }
+    constexpr std::uint64_t kSlices = 100;
+    observer(program, 0, total);
+    for (std::uint64_t slice = 0; slice < kSlices; ++slice) {
+        const std::uint64_t begin = total * slice / kSlices;
+        const std::uint64_t end = total * (slice + 1) / kSlices;
+        if (begin < end) {
+            RunGroups(run, bindings, groupsX, plane, begin, end);
+            observer(program, end, total);
+        }
+    }
 }
 
 } // namespace vc

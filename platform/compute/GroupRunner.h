@@ -16,10 +16,13 @@ public:
     GroupRunner(const GroupRunner&) = delete;
     GroupRunner& operator=(const GroupRunner&) = delete;
 
-    void Run(KernelGroupFn run, const KernelBindings& bindings, std::uint32_t groupsX,
-             std::uint32_t groupsY, std::uint32_t groupsZ);
+    void Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
+             std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ);
 
 private:
+    void RunGroups(KernelGroupFn run, const KernelBindings& bindings, std::uint32_t groupsX,
+                   std::uint64_t plane, std::uint64_t begin, std::uint64_t end);
+
     // The thread pool, kept between dispatches and rebuilt when the worker count changes.
     struct Arena;
     std::unique_ptr<Arena> arena_;

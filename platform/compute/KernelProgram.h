@@ -4,6 +4,7 @@
 // parallel. The bindings describe what is bound at the moment of the dispatch.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -56,5 +57,14 @@ std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName);
 // outputs.
 void SetWorkerThreads(int count);
 int GetWorkerThreads();
+
+// Watches long dispatches, for a host that shows progress: called on the dispatching thread
+// with the program's name, the groups done so far and the total, once before the first group,
+// after each slice of the groups and once at the end. With an observer the groups run in up to
+// 100 slices one after the other (each slice on all workers); results do not change.
+using DispatchObserver =
+    std::function<void(std::string_view program, std::uint64_t done, std::uint64_t total)>;
+// Installs the observer (an empty one removes it) and returns the previous one.
+DispatchObserver SetDispatchObserver(DispatchObserver observer);
 
 } // namespace vc

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -106,6 +107,31 @@ TEST_F(DispatchTest, RunsEveryGroupExactlyOnceWhateverTheWorkerCount) {
                 }
             }
         }
+    }
+}
+
+TEST_F(DispatchTest, AnObserverSeesTheProgressAndChangesNothing) {
+    const GridConstants grid{37, 5, 3, 0};
+    const std::uint64_t total = 37u * 5 * 3;
+    const auto [plainCounts, plainStamps] = Stamp(grid);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    const std::thread::id dispatcher = std::this_thread::get_id();
+    bool sameThread = true;
+    vc::SetDispatchObserver([&](std::string_view program, std::uint64_t done, std::uint64_t all) {
+        EXPECT_EQ(program, "test.stamp");
+        sameThread = sameThread && std::this_thread::get_id() == dispatcher;
+        seen.emplace_back(done, all);
+    });
+    const auto [counts, stamps] = Stamp(grid);
+    vc::SetDispatchObserver({});
+    EXPECT_EQ(counts, plainCounts);
+    EXPECT_EQ(stamps, plainStamps);
+    EXPECT_TRUE(sameThread);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), std::make_pair(std::uint64_t{0}, total));
+    EXPECT_EQ(seen.back(), std::make_pair(total, total));
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i].first, seen[i - 1].first);
     }
 }
 
