@@ -49,19 +49,19 @@ inline std::vector<std::uint8_t> MakeColormapFile(std::int32_t version = 30) {
     return bytes;
 }
 
-struct MaterialRecordSpec {
+struct MaterialRecordDesc {
     std::int32_t type; // bit 0x8: a texture record, followed by a 16-byte texture header
     std::int32_t colorIndex;
 };
 
 // A material file holding exactly what its records need, nothing more.
-inline std::vector<std::uint8_t> MakeMaterialFile(const std::vector<MaterialRecordSpec>& records,
+inline std::vector<std::uint8_t> MakeMaterialFile(const std::vector<MaterialRecordDesc>& records,
                                                   std::int32_t version = 50) {
     std::vector<std::uint8_t> bytes(76, 0xcd);
     std::memcpy(bytes.data(), "MAT ", 4);
     PutInt32(bytes, 4, version);
     PutInt32(bytes, 12, static_cast<std::int32_t>(records.size()));
-    for (const MaterialRecordSpec& record : records) {
+    for (const MaterialRecordDesc& record : records) {
         const std::size_t at = bytes.size();
         bytes.resize(at + 24, 0xab);
         PutInt32(bytes, at, record.type);

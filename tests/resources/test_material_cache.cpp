@@ -17,7 +17,7 @@ constexpr std::int32_t kTexture = 0x8;
 TEST_F(MaterialCache, ColourIsTheLastRecordsPaletteIndex) {
     struct Case {
         const char* name;
-        std::vector<MaterialRecordSpec> records;
+        std::vector<MaterialRecordDesc> records;
         std::int32_t expected;
     };
     const std::vector<Case> cases = {
@@ -42,7 +42,7 @@ TEST_F(MaterialCache, ColourIsTheLastRecordsPaletteIndex) {
 // The files are exactly as long as the records need: a reader that takes a texture header
 // where there is none, or skips one, runs off the end and reports it.
 TEST_F(MaterialCache, TextureRecordsCarryASixteenByteHeader) {
-    const std::vector<MaterialRecordSpec> textures = {
+    const std::vector<MaterialRecordDesc> textures = {
         {kTexture, 10}, {kTexture, 20}, {kTexture, 30}};
     const std::vector<std::uint8_t> exact = MakeMaterialFile(textures);
     ASSERT_EQ(exact.size(), 76u + 3u * 40u);
