@@ -4,6 +4,7 @@
 #include "tools/demo/DemoProject.h"
 #include "tools/veltrane/Commands.h"
 #include "tools/veltrane/LevelSession.h"
+#include "tools/veltrane/Progress.h"
 #include "ui/VeltraneControls.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ int RunDemo(const std::filesystem::path& folder, int threads) {
             std::cout << "error: " << error << std::endl;
             return exitcode::kFileError;
         }
+        const ProgressPrinter progress(plugin.Window(), session.Host().GetLightCount());
         plugin.Press(IDC_CLEAVE_ALL);
         plugin.Press(IDC_BAKE_ALL);
     }

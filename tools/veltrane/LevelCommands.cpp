@@ -4,6 +4,7 @@
 #include "refhost/LevelFile.h"
 #include "tools/veltrane/Commands.h"
 #include "tools/veltrane/LevelSession.h"
+#include "tools/veltrane/Progress.h"
 #include "ui/VeltraneControls.h"
 
 #include <iostream>
@@ -47,9 +48,12 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
     if (window.saveSettings) {
         plugin.Press(IDC_SAVE_SETTINGS);
     }
-    for (const int button : buttons) {
-        if (!plugin.Stopped()) {
-            plugin.Press(button);
+    {
+        const ProgressPrinter progress(plugin.Window(), session.Host().GetLightCount());
+        for (const int button : buttons) {
+            if (!plugin.Stopped()) {
+                plugin.Press(button);
+            }
         }
     }
     if (plugin.Stopped()) {

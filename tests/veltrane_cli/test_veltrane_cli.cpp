@@ -1,0 +1,200 @@
+// The veltrane command's exit statuses and its effect on level files.
+#include "../support/ScratchFolder.h"
+#include "refhost/LevelBuilder.h"
+#include "refhost/LevelFile.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs veltrane with the arguments (already quoted where needed), standard input empty.
+CommandRun Veltrane(const std::string& arguments) {
+    const std::string command = std::string(VELTRANE_EXE) + " " + arguments + " </dev/null 2>&1";
+    CommandRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.output.append(buffer.data(), n);
+    }
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+std::string LastLine(const std::string& text) {
+    const std::string trimmed = text.substr(0, text.find_last_not_of('\n') + 1);
+    return trimmed.substr(trimmed.find_last_of('\n') + 1);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class VeltraneCliTest : public ::testing::Test {
+protected:
+    // A room open to the sky above a floor, with a point light set to cleave, a sun and a sky
+    // light, saved as room.level.json in a fresh project.
+    std::filesystem::path WriteRoom(const std::string& name = "room.level.json") {
+        std::filesystem::create_directories(project.Path() / "cog");
+        LevelBuilder b;
+        b.SetStyle({.material = "stone.mat"});
+        const int room = b.AddBox({0, 0, 0}, {10, 10, 10});
+        const int side = b.AddBox({10, 0, 0}, {20, 10, 10});
+        b.AddDoorway(room, side, 3, 0, 6, 6);
+        b.SetSky(room, static_cast<int>(BoxFace::Ceiling));
+        b.AddLight({.position = {15, 5, 5}, .range = 25, .flags = 0x40});
+        b.AddLight({.position = {0, 0, 1}, .color = {0.6f, 0.7f, 1.0f}, .flags = 0x4});
+        const std::filesystem::path path = project.Path() / name;
+        std::string error;
+        EXPECT_TRUE(SaveLevelFile(b.Take(), path, &error)) << error;
+        return path;
+    }
+
+    static std::string Quote(const std::filesystem::path& path) {
+        return "'" + path.string() + "'";
+    }
+
+    ScratchFolder project;
+};
+
+} // namespace
+
+TEST_F(VeltraneCliTest, BakeLightsTheLevelAndSavesIt) {
+    const auto level = WriteRoom();
+    const CommandRun run = Veltrane("bake " + Quote(level) +
+                                    " --set sky_emissive_ray_count=256 "
+                                    "--set indirect_ray_count=256");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("info: 2 Sectors in Level queued for baking."), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("info: Finished light bake in "), std::string::npos);
+    const LevelLoadResult baked = LoadLevelFile(level);
+    ASSERT_TRUE(baked.ok) << baked.error;
+    EXPECT_GT(baked.level.sectors[0].surfaces[0].light[0][0], 0.0f);
+}
+
+TEST_F(VeltraneCliTest, MalformedLevelExitsOneNamingThePlace) {
+    const auto level = WriteRoom();
+    std::string text = ReadFile(level);
+    const auto at = text.find("\"corners\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "\"cornerz\"");
+    std::ofstream(level, std::ios::binary) << text;
+    const CommandRun run = Veltrane("bake " + Quote(level));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("sectors[0].surfaces[0]"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(level), text) << "the file on disk is untouched";
+}
+
+TEST_F(VeltraneCliTest, ValidationMessageStopsTheBakeWithExitThree) {
+    const auto level = WriteRoom();
+    const std::string before = ReadFile(level);
+    const CommandRun run = Veltrane("bake " + Quote(level) + " --set indirect_bounces=9");
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("Enter an integer between 1 and 5."), std::string::npos);
+    EXPECT_EQ(run.output.find("queued for baking"), std::string::npos) << "nothing was baked";
+    EXPECT_EQ(ReadFile(level), before);
+}
+
+TEST_F(VeltraneCliTest, AnsweringNoToTheCleaveQuestionExitsThreeWithTheLevelUnchanged) {
+    const auto level = WriteRoom();
+    const std::string before = ReadFile(level);
+    for (const char* answer : {"--no", ""}) { // without a terminal the answer is No
+        SCOPED_TRACE(answer);
+        const CommandRun run =
+            Veltrane("bake " + Quote(level) + " --set allow_light_cleave=1 " + answer);
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_EQ(ReadFile(level), before);
+    }
+    const CommandRun yes =
+        Veltrane("bake " + Quote(level) + " --set allow_light_cleave=1 --yes " +
+                 "--set sky_emissive_ray_count=256 --set indirect_ray_count=256");
+    EXPECT_EQ(yes.status, 0) << yes.output;
+    EXPECT_NE(yes.output.find("info: Finished light cleaving in "), std::string::npos);
+}
+
+TEST_F(VeltraneCliTest, StoredSettingsApplyUnlessSetOnTheCommandLine) {
+    const auto level = WriteRoom();
+    // Store bake_sky_light = 0 (and nothing else on) through the settings command.
+    std::string off;
+    for (const char* name : {"bake_point_lights", "bake_sun_light", "bake_sky_light",
+                             "bake_emissive_light", "bake_indirect_light", "gamma_correct"}) {
+        off += std::string(" --set ") + name + "=0";
+    }
+    const CommandRun stored = Veltrane("settings " + Quote(level) + off);
+    ASSERT_EQ(stored.status, 0) << stored.output;
+    EXPECT_NE(stored.output.find("bake_sky_light = 0"), std::string::npos) << stored.output;
+
+    const CommandRun dark = Veltrane("bake " + Quote(level) + " --set sky_emissive_ray_count=256");
+    ASSERT_EQ(dark.status, 0) << dark.output;
+    const LevelLoadResult unlit = LoadLevelFile(level);
+    ASSERT_TRUE(unlit.ok);
+    EXPECT_EQ(unlit.level.sectors[0].surfaces[0].light[0][0], 0.0f) << "no sky was baked";
+
+    const CommandRun lit = Veltrane("bake " + Quote(level) +
+                                    " --set bake_sky_light=1 --set sky_emissive_ray_count=256");
+    ASSERT_EQ(lit.status, 0) << lit.output;
+    const LevelLoadResult sky = LoadLevelFile(level);
+    ASSERT_TRUE(sky.ok);
+    EXPECT_GT(sky.level.sectors[0].surfaces[0].light[0][0], 0.0f);
+}
+
+TEST_F(VeltraneCliTest, WorkerThreadsDoNotChangeTheOutputFile) {
+    const auto level = WriteRoom();
+    const std::string options =
+        " --set sky_emissive_ray_count=256 --set indirect_ray_count=256 -o ";
+    ASSERT_EQ(Veltrane("bake " + Quote(level) + " --threads 1" + options +
+                       Quote(project.Path() / "one.level.json"))
+                  .status,
+              0);
+    ASSERT_EQ(Veltrane("bake " + Quote(level) + options + Quote(project.Path() / "all.level.json"))
+                  .status,
+              0);
+    const std::string one = ReadFile(project.Path() / "one.level.json");
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(one, ReadFile(project.Path() / "all.level.json"));
+}
+
+TEST_F(VeltraneCliTest, UsageErrorsExitTwo) {
+    const auto level = WriteRoom();
+    for (const std::string& arguments :
+         {std::string("frobnicate"), std::string("bake"),
+          "bake " + Quote(level) + " --scope everything",
+          "bake " + Quote(level) + " --set tone_map", "bake " + Quote(level) + " --set tone_map=2",
+          "bake " + Quote(level) + " --set sky_emissive_ray_count=300",
+          "bake " + Quote(level) + " --set colour=1", "light " + Quote(level) + " moon"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Veltrane(arguments).status, 2);
+    }
+}
+
+TEST_F(VeltraneCliTest, LightAndInfo) {
+    const auto level = WriteRoom();
+    const CommandRun sun = Veltrane("light " + Quote(level) + " sun");
+    ASSERT_EQ(sun.status, 0) << sun.output;
+    EXPECT_EQ(LastLine(sun.output), "2") << "a new sun after the two lights";
+    const CommandRun sky = Veltrane("light " + Quote(level) + " sky");
+    EXPECT_EQ(LastLine(sky.output), "1") << "the existing sky light";
+    const CommandRun info = Veltrane("info " + Quote(level));
+    ASSERT_EQ(info.status, 0);
+    EXPECT_NE(info.output.find("sectors: 2\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("lights: 3\n"), std::string::npos);
+    EXPECT_NE(info.output.find("bake_point_lights = 1"), std::string::npos);
+}
