@@ -1,0 +1,32 @@
+#include "BakeScaling.h"
+
+#include "bake/VeltraneBaker.h"
+#include "platform/compute/Compute.h"
+#include "refhost/RefHost.h"
+#include "tools/levelgen/LevelGen.h"
+
+#include <chrono>
+#include <stdexcept>
+
+BakeTiming TimeWholeBake(int sectors, int workers) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, 11));
+    RefHost host(builder.Take());
+    CVeltraneBaker baker(&host);
+    if (!baker.InitDevice()) {
+        throw std::runtime_error("no compute device");
+    }
+    BakeSettings settings;
+    settings.sky_emissive_ray_count = 256;
+    settings.indirect_ray_count = 256;
+    settings.indirect_bounces = 1;
+    vc::SetWorkerThreads(workers);
+    const auto t = std::chrono::steady_clock::now();
+    const bool ok = baker.Bake(0, settings);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    vc::SetWorkerThreads(0);
+    if (!ok) {
+        throw std::runtime_error("bake failed");
+    }
+    return {host.GetLevel()->GetSectorCount(), baker.Census().nTotalVertices, seconds};
+}

@@ -1,0 +1,48 @@
+#include "EmbreeScene.h"
+
+#include <stdexcept>
+#include <vector>
+
+EmbreeScene::EmbreeScene(const SceneArrays& scene) {
+    device_ = rtcNewDevice(nullptr);
+    if (device_ == nullptr) {
+        throw std::runtime_error("no ray tracing device");
+    }
+    scene_ = rtcNewScene(device_);
+    // Lets the agreement check pass a filter that keeps only front-side hits.
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+    // Fan triangles of every solid polygon (adjoins are open portals).
+    std::vector<unsigned> indices;
+    for (const SSurface& s : scene.surfaces) {
+        if (s.nAdjoinSector >= 0 || s.nNumVertices < 3) {
+            continue;
+        }
+        for (std::uint32_t i = 1; i + 1 < s.nNumVertices; ++i) {
+            normals_.push_back({s.normal.x, s.normal.y, s.normal.z});
+            indices.insert(indices.end(),
+                           {s.nFirstVertex, s.nFirstVertex + i, s.nFirstVertex + i + 1});
+        }
+    }
+    triangles_ = indices.size() / 3;
+    RTCGeometry mesh = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                           RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                           scene.vertices.size()));
+    for (std::size_t i = 0; i < scene.vertices.size(); ++i) {
+        vb[3 * i + 0] = scene.vertices[i].position.x;
+        vb[3 * i + 1] = scene.vertices[i].position.y;
+        vb[3 * i + 2] = scene.vertices[i].position.z;
+    }
+    auto* ib = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+        mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles_));
+    std::copy(indices.begin(), indices.end(), ib);
+    rtcCommitGeometry(mesh);
+    rtcAttachGeometry(scene_, mesh);
+    rtcReleaseGeometry(mesh);
+    rtcCommitScene(scene_);
+}
+
+EmbreeScene::~EmbreeScene() {
+    rtcReleaseScene(scene_);
+    rtcReleaseDevice(device_);
+}

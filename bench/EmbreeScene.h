@@ -1,0 +1,26 @@
+#pragma once
+// The solid surfaces of a gathered level as one triangle mesh for the comparison tracer.
+
+#include "SceneArrays.h"
+
+#include <embree3/rtcore.h>
+#include <vector>
+
+class EmbreeScene {
+public:
+    explicit EmbreeScene(const SceneArrays& scene);
+    ~EmbreeScene();
+    EmbreeScene(const EmbreeScene&) = delete;
+    EmbreeScene& operator=(const EmbreeScene&) = delete;
+
+    RTCScene Scene() const { return scene_; }
+    // The unit normal of the surface of each triangle (pointing into its sector).
+    const std::vector<float3>& TriangleNormals() const { return normals_; }
+    std::size_t Triangles() const { return triangles_; }
+
+private:
+    RTCDevice device_ = nullptr;
+    RTCScene scene_ = nullptr;
+    std::size_t triangles_ = 0;
+    std::vector<float3> normals_;
+};

@@ -1,0 +1,213 @@
+#include "RayCompare.h"
+
+#include "kernels/Baking.h"
+#include "kernels/KernelMath.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <tbb/parallel_for.h>
+
+namespace {
+
+struct BenchRay {
+    float3 start;
+    float3 end;
+    std::int32_t sector;
+};
+
+struct Outcome {
+    bool hit = false;
+    float distance = 0.0f;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The kernel's rays of one vertex: its GenRay set in the vertex's tangent frame, started
+// kRayBias behind the vertex and kSkyDistance long.
+void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay>& rays) {
+    SVertexData vd;
+    if (!GetVertexData(r, vd, v)) {
+        return;
+    }
+    const auto m = static_cast<std::uint32_t>(r.g_levelInfo->nSkyEmissiveRays);
+    const STangentFrame frame = GenerateTangentFrame(vd.normal);
+    for (std::uint32_t n = 0; n < m; ++n) {
+        const float3 d = ToWorld(frame, GenRay(n, m));
+        rays.push_back({vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, vd.nSectorIndex});
+    }
+}
+
+Outcome Walk(const LightingResources& r, const BenchRay& ray) {
+    SRayPayload payload{};
+    Outcome o;
+    o.hit = TraceRay(r, payload, ray.sector, ray.start, ray.end);
+    o.distance = length(payload.hitPos - ray.start);
+    return o;
+}
+
+RTCRayHit MakeRayHit(const BenchRay& ray) {
+    RTCRayHit rh{};
+    const float3 dir = ray.end - ray.start;
+    rh.ray.org_x = ray.start.x;
+    rh.ray.org_y = ray.start.y;
+    rh.ray.org_z = ray.start.z;
+    rh.ray.dir_x = dir.x;
+    rh.ray.dir_y = dir.y;
+    rh.ray.dir_z = dir.z;
+    // The start lies a hair behind the vertex's own surface; skip that surface as the walk
+    // does (it never tests surfaces it enters through).
+    rh.ray.tnear = 4e-4f / length(dir);
+    rh.ray.tfar = 1.0f;
+    rh.ray.mask = 0xFFFFFFFFu;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.primID = RTC_INVALID_GEOMETRY_ID;
+    return rh;
+}
+
+// A query context that carries the triangles' surface normals to the filter.
+struct FrontContext {
+    RTCIntersectContext context;
+    const float3* normals;
+};
+
+// The walk counts a surface only where the segment crosses it from its front (leaving the
+// sector); the filter applies the same rule to the BVH tracer's hits.
+void KeepFrontHits(const RTCFilterFunctionNArguments* args) {
+    const auto* front = reinterpret_cast<const FrontContext*>(args->context);
+    const unsigned prim = RTCHitN_primID(args->hit, args->N, 0);
+    const float3 n = front->normals[prim];
+    const float3 d =
+        make_float3(RTCRayN_dir_x(args->ray, args->N, 0), RTCRayN_dir_y(args->ray, args->N, 0),
+                    RTCRayN_dir_z(args->ray, args->N, 0));
+    if (!(dot(n, d) < 0.0f)) {
+        args->valid[0] = 0;
+    }
+}
+
+// The same segment as the walk's, from its biased start, with back-side hits filtered out.
+Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
+    FrontContext front{};
+    rtcInitIntersectContext(&front.context);
+    front.context.filter = KeepFrontHits;
+    front.normals = embree.TriangleNormals().data();
+    RTCRayHit rh = MakeRayHit(ray);
+    rh.ray.tnear = 0.0f;
+    rtcIntersect1(embree.Scene(), &front.context, &rh);
+    Outcome o;
+    o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
+    return o;
+}
+
+Outcome Intersect(RTCScene scene, const BenchRay& ray) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh = MakeRayHit(ray);
+    rtcIntersect1(scene, &context, &rh);
+    Outcome o;
+    o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
+    return o;
+}
+
+bool Occluded(RTCScene scene, const BenchRay& ray) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh = MakeRayHit(ray);
+    rtcOccluded1(scene, &context, &rh.ray);
+    return rh.ray.tfar < 0.0f;
+}
+
+} // namespace
+
+std::vector<std::int32_t> SampleVertices(const SceneArrays& scene, int blocks) {
+    const auto total = static_cast<std::int32_t>(scene.vertices.size());
+    const std::int32_t totalBlocks = (total + 255) / 256;
+    std::vector<std::int32_t> out;
+    const std::int32_t used = blocks <= 0 ? totalBlocks : std::min(blocks, totalBlocks);
+    for (std::int32_t b = 0; b < used; ++b) {
+        const std::int32_t block = std::int32_t(std::int64_t(b) * totalBlocks / used);
+        for (std::int32_t v = block * 256; v < std::min(total, block * 256 + 256); ++v) {
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
+                             const std::vector<std::int32_t>& vertices) {
+    const LightingResources r = scene.Resources();
+    RayCompareResult result;
+    // In chunks, so that a full run never holds every ray at once.
+    constexpr std::size_t kChunkVertices = 512;
+    std::vector<BenchRay> rays;
+    std::vector<Outcome> walk, hit;
+    for (std::size_t first = 0; first < vertices.size(); first += kChunkVertices) {
+        rays.clear();
+        const std::size_t last = std::min(vertices.size(), first + kChunkVertices);
+        for (std::size_t i = first; i < last; ++i) {
+            AppendRays(r, vertices[i], rays);
+        }
+        const std::size_t n = rays.size();
+        walk.assign(n, {});
+        hit.assign(n, {});
+        result.rays += n;
+
+        auto t = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < n; ++i) {
+            walk[i] = Walk(r, rays[i]);
+        }
+        result.walk1 += Seconds(t);
+
+        t = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < n; ++i) {
+            hit[i] = Intersect(embree.Scene(), rays[i]);
+        }
+        result.intersect1 += Seconds(t);
+
+        t = std::chrono::steady_clock::now();
+        std::uint64_t blocked = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            blocked += Occluded(embree.Scene(), rays[i]);
+        }
+        result.occluded1 += Seconds(t);
+
+        std::vector<Outcome> again(n);
+        t = std::chrono::steady_clock::now();
+        tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) { again[i] = Walk(r, rays[i]); });
+        result.walkAll += Seconds(t);
+        t = std::chrono::steady_clock::now();
+        tbb::parallel_for(std::size_t(0), n,
+                          [&](std::size_t i) { again[i] = Intersect(embree.Scene(), rays[i]); });
+        result.intersectAll += Seconds(t);
+
+        tbb::parallel_for(std::size_t(0), n,
+                          [&](std::size_t i) { hit[i] = IntersectFront(embree, rays[i]); });
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool agree = walk[i].hit == hit[i].hit;
+            const bool both = walk[i].hit && hit[i].hit;
+            const double err =
+                both ? std::fabs(double(walk[i].distance) - double(hit[i].distance)) : 0.0;
+            result.hitMissAgree += agree;
+            result.bothHit += both;
+            result.distanceAgree += both && err <= kDistanceTolerance;
+            // A ray that leaves its sector where it starts runs along an edge through its own
+            // vertex: the tolerances decide it for the walk, the edge rules for the BVH tracer.
+            const bool grazing = (walk[i].hit && walk[i].distance <= kStartTolerance) ||
+                                 (hit[i].hit && hit[i].distance <= kStartTolerance);
+            if (grazing) {
+                ++result.grazing;
+                continue;
+            }
+            result.clearAgree += agree;
+            result.clearBothHit += both;
+            result.clearDistanceAgree += both && err <= kDistanceTolerance;
+            result.maxDistanceError = std::max(result.maxDistanceError, err);
+        }
+        result.occludedHits += blocked;
+    }
+    return result;
+}

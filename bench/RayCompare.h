@@ -1,0 +1,36 @@
+#pragma once
+// The sky and emissive kernel's ray set on sampled vertices, traced by the sector walk and by the
+// comparison tracer on the triangulated solid surfaces, timed and compared ray by ray.
+
+#include "EmbreeScene.h"
+#include "SceneArrays.h"
+
+#include <cstdint>
+#include <vector>
+
+struct RayCompareResult {
+    std::uint64_t rays = 0;
+    double walk1 = 0.0, walkAll = 0.0; // seconds
+    double intersect1 = 0.0, intersectAll = 0.0;
+    double occluded1 = 0.0;
+    std::uint64_t hitMissAgree = 0;
+    std::uint64_t bothHit = 0;
+    std::uint64_t distanceAgree = 0; // of bothHit, within kDistanceTolerance
+    // Rays that either tracer stops within kStartTolerance of their start, and the same
+    // figures over the other rays.
+    std::uint64_t grazing = 0;
+    std::uint64_t clearAgree = 0;
+    std::uint64_t clearBothHit = 0;
+    std::uint64_t clearDistanceAgree = 0;
+    double maxDistanceError = 0.0;  // over the rays that are not grazing
+    std::uint64_t occludedHits = 0; // rays the occlusion query found blocked
+};
+
+inline constexpr double kDistanceTolerance = 1e-3;
+inline constexpr double kStartTolerance = 1e-3;
+
+// Vertices in blocks of 256, spread evenly through the level, `blocks` of them (all when 0).
+std::vector<std::int32_t> SampleVertices(const SceneArrays& scene, int blocks);
+
+RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
+                             const std::vector<std::int32_t>& vertices);

@@ -1,0 +1,155 @@
+// The sector walk against a general-purpose BVH tracer on generated levels, whole lighting passes
+// as rays per second, and whole-bake time against vertex count. The last line is the worst
+// single-thread ratio of walk to BVH rays per second over the levels measured.
+//
+// Usage: veltrane-bench [--full] [--blocks N]
+//   --full      every vertex of every level, and bakes up to about 100,000 vertices
+//   --blocks N  sampled blocks of 256 vertices per level (default 8)
+
+#include "BakeScaling.h"
+#include "EmbreeScene.h"
+#include "PassRates.h"
+#include "RayCompare.h"
+#include "SceneArrays.h"
+#include "tools/levelgen/LevelGen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kRaysPerVertex = 1024;
+
+double Mrays(std::uint64_t rays, double seconds) {
+    return seconds > 0.0 ? double(rays) / seconds * 1e-6 : 0.0;
+}
+
+struct Options {
+    bool full = false;
+    int blocks = 8;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0) {
+            o.full = true;
+        } else if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) {
+            o.blocks = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("veltrane-bench: %u cores, %d rays per vertex, %s\n", cores, kRaysPerVertex,
+                options.full ? "every vertex" : "sampled vertex blocks");
+
+    double worstRatio = 1e30;
+    const int sizes[] = {300, 3600, 10000};
+    std::printf("\nSky and emissive ray set, Mrays/s (walk = TraceRay, bvh = rtcIntersect1, "
+                "occ = rtcOccluded1; 1t = one thread, all = %u threads)\n",
+                cores);
+    std::printf("agree = same hit/miss; graze = rays either tracer stops within 1e-3 of their "
+                "start (leaving through a surface at their own vertex); clear = agreement on the "
+                "other rays; cdist = of those hit by both, distances within 1e-3; maxdist = "
+                "largest distance difference on them\n");
+    std::printf("%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %9s %8s %8s\n",
+                "level", "sect", "verts", "rays", "walk1t", "bvh1t", "occ1t", "ratio", "walkAll",
+                "bvhAll", "pass1t", "p/bvh", "agree%", "graze%", "clear%", "cdist%", "maxdist");
+    std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
+    for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
+        for (int size : sizes) {
+            LevelBuilder builder = GenerateLevel(ProfileParams(profile, size, 1));
+            RefHost host(builder.Take());
+            SceneArrays scene = GatherScene(host, kRaysPerVertex);
+            const EmbreeScene embree(scene);
+            const std::vector<std::int32_t> sample =
+                SampleVertices(scene, options.full ? 0 : options.blocks);
+            const RayCompareResult c = CompareRays(scene, embree, sample);
+            const std::vector<PassRate> passes = MeasurePasses(scene, sample);
+            const PassRate& sky = passes[2];
+
+            const double walk1 = Mrays(c.rays, c.walk1);
+            const double bvh1 = Mrays(c.rays, c.intersect1);
+            const double ratio = walk1 / bvh1;
+            worstRatio = std::min(worstRatio, ratio);
+            const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
+            std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %6.2f | %7.2f %7.2f | %7.2f "
+                        "%6.2f | %8.3f %7.3f %9.4f %8.4f %8.1e\n",
+                        std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
+                        scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1, bvh1,
+                        Mrays(c.rays, c.occluded1), ratio, Mrays(c.rays, c.walkAll),
+                        Mrays(c.rays, c.intersectAll), Mrays(sky.rays, sky.seconds1),
+                        Mrays(sky.rays, sky.seconds1) / bvh1,
+                        100.0 * double(c.hitMissAgree) / double(c.rays),
+                        100.0 * double(c.grazing) / double(c.rays),
+                        100.0 * double(c.clearAgree) / double(c.rays - c.grazing),
+                        c.clearBothHit
+                            ? 100.0 * double(c.clearDistanceAgree) / double(c.clearBothHit)
+                            : 100.0,
+                        c.maxDistanceError);
+            std::fflush(stdout);
+            passTable.emplace_back(name, passes);
+        }
+    }
+
+    std::printf("\nWhole passes on the sampled vertices, Mrays/s (ambient: Mvertices/s)\n");
+    std::printf("%-12s", "level");
+    for (const PassRate& p : passTable.front().second) {
+        std::printf(" | %-18s", p.name.c_str());
+    }
+    std::printf("\n%-12s", "");
+    for (std::size_t i = 0; i < passTable.front().second.size(); ++i) {
+        std::printf(" | %8s %9s", "1t", "all");
+    }
+    std::printf("\n");
+    for (const auto& [name, passes] : passTable) {
+        std::printf("%-12s", name.c_str());
+        for (const PassRate& p : passes) {
+            std::printf(" | %8.2f %9.2f", Mrays(p.rays, p.seconds1), Mrays(p.rays, p.secondsAll));
+        }
+        std::printf("\n");
+    }
+
+    std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
+                "cores)\n");
+    std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
+                "vs mean");
+    std::vector<int> bakeSizes = {24, 72, 240, 720};
+    if (options.full) {
+        bakeSizes.push_back(2400);
+    }
+    std::vector<BakeTiming> bakes;
+    for (int s : bakeSizes) {
+        bakes.push_back(TimeWholeBake(s, 0));
+    }
+    double meanPerVertex = 0.0;
+    for (const BakeTiming& b : bakes) {
+        meanPerVertex += b.seconds / b.vertices / double(bakes.size());
+    }
+    for (const BakeTiming& b : bakes) {
+        const double perVertex = b.seconds / b.vertices;
+        std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
+                    perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
+    }
+    const BakeTiming one = TimeWholeBake(bakeSizes.back(), 1);
+    const BakeTiming all = TimeWholeBake(bakeSizes.back(), 0);
+    std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n", one.seconds,
+                all.seconds, one.seconds / all.seconds, one.vertices);
+
+    std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
+    return 0;
+}
