@@ -1,0 +1,29 @@
+#pragma once
+// The demo project written to a scratch folder and loaded back into a reference host.
+
+#include "refhost/LevelFile.h"
+#include "refhost/RefHost.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/demo/DemoLevel.h"
+#include "tools/demo/DemoProject.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+class DemoProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(WriteDemoProject(project.Path(), &error)) << error;
+        loaded = LoadLevelFile(project.Path() / kDemoLevelFileName);
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        host = std::make_unique<RefHost>(loaded.level, project.Path());
+    }
+
+    const RefLevel& Level() const { return host->Level(); }
+
+    ScratchFolder project;
+    LevelLoadResult loaded;
+    std::unique_ptr<RefHost> host;
+};
