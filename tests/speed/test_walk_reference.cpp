@@ -1,0 +1,91 @@
+// The kernels' sector walk gives the same bits as the plain reference walk on generated levels,
+// over the sky and emissive kernel's own ray set, with and without gathering adjoin light.
+#include "ReferenceWalk.h"
+#include "bench/SceneArrays.h"
+#include "kernels/KernelMath.h"
+#include "tools/levelgen/LevelGen.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Some adjoins drawn and some translucent, with colour, so that the walk's attenuation and
+// reflection steps take part; vertex light that varies from vertex to vertex.
+void DressPortals(SceneArrays& scene) {
+    int portal = 0;
+    for (SSurface& s : scene.surfaces) {
+        if (s.nAdjoinSector < 0) {
+            continue;
+        }
+        ++portal;
+        if (portal % 3 == 0) {
+            s.nFlags |= EGpuSurface_IsVisible;
+            s.albedo = {0.5f, 0.25f, 0.125f, 0.3f};
+            s.emissive = {0.0f, 0.1f, 0.2f, 0.05f};
+        }
+        if (portal % 5 == 0) {
+            s.nFlags |= EGpuSurface_IsTranslucent;
+        }
+    }
+    for (std::size_t v = 0; v < scene.colorsRead.size(); ++v) {
+        const float f = float(v % 97) / 97.0f;
+        scene.colorsRead[v] = {f, 1.0f - f, 0.5f * f, 0.25f};
+    }
+}
+
+bool SameBits(const SRayPayload& a, const SRayPayload& b, bool fast, bool reference) {
+    return fast == reference && std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+class WalkReferenceTest : public ::testing::TestWithParam<LevelProfile> {};
+
+TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(GetParam(), 75, 21));
+    RefHost host(builder.Take());
+    constexpr std::int32_t kRays = 64;
+    SceneArrays scene = GatherScene(host, kRays);
+    DressPortals(scene);
+    const LightingResources r = scene.Resources();
+
+    std::uint64_t rays = 0, stopped = 0, reflecting = 0, attenuated = 0;
+    for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
+        SVertexData vd;
+        if (!GetVertexData(r, vd, v)) {
+            continue;
+        }
+        const STangentFrame frame = GenerateTangentFrame(vd.normal);
+        for (std::uint32_t n = 0; n < kRays; ++n) {
+            const float3 d = ToWorld(frame, GenRay(n, kRays));
+            const float3 start = vd.vertex + d * kRayBias;
+            const float3 end = vd.vertex + d * kSkyDistance;
+            for (const bool gather : {false, true}) {
+                SRayPayload fast{};
+                SRayPayload reference{};
+                const bool a = TraceRay(r, fast, vd.nSectorIndex, start, end,
+                                        gather ? EReflection::Gather : EReflection::Skip);
+                const bool b = ReferenceTraceRay(r, reference, vd.nSectorIndex, start, end, gather);
+                ASSERT_TRUE(SameBits(fast, reference, a, b))
+                    << "vertex " << v << " ray " << n << (gather ? " gathering" : "");
+                if (gather) {
+                    ++rays;
+                    stopped += a;
+                    reflecting += reference.reflection.x > 0.0f;
+                    attenuated += reference.attenuation.x < 1.0f;
+                }
+            }
+        }
+    }
+    // The rays saw every kind of step.
+    EXPECT_GT(rays, 10000u);
+    EXPECT_GT(stopped, rays / 2);
+    EXPECT_GT(reflecting, 0u);
+    EXPECT_GT(attenuated, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WalkReferenceTest,
+                         ::testing::Values(LevelProfile::Rooms, LevelProfile::Open,
+                                           LevelProfile::Small),
+                         [](const auto& p) { return std::string(ProfileName(p.param)); });
+
+} // namespace
