@@ -3,6 +3,7 @@
 #include "kernels/KernelMath.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,24 @@ float3 GenRay(std::uint32_t n, std::uint32_t m) {
     const float cosTheta = std::sqrt(1.0f - u);
     const float sinTheta = std::sqrt(1.0f - cosTheta * cosTheta);
     return make_float3(std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta);
+}
+
+const float3* CachedRaySet(std::uint32_t m) {
+    constexpr std::uint32_t kLargestCachedSet = 1u << 16;
+    if (m == 0 || m > kLargestCachedSet) {
+        return nullptr;
+    }
+    // Per thread, so the workers of a dispatch never share or lock it.
+    thread_local std::vector<float3> set;
+    thread_local std::uint32_t setSize = 0;
+    if (setSize != m) {
+        set.resize(m);
+        for (std::uint32_t n = 0; n < m; ++n) {
+            set[n] = GenRay(n, m);
+        }
+        setSize = m;
+    }
+    return set.data();
 }
 
 float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {

@@ -55,6 +55,16 @@ STangentFrame GenerateTangentFrame(float3 normal);
 // The n-th of m cosine-weighted directions (a Hammersley set), in tangent space (z = normal).
 float3 GenRay(std::uint32_t n, std::uint32_t m);
 
+// GenRay(n, m) for every n below m, computed once per thread and kept while m stays the same, so
+// a pass does not repeat the trigonometry for every vertex. Null when m is 0 or too large to
+// keep (callers then use GenRay).
+const float3* CachedRaySet(std::uint32_t m);
+
+// GenRay(n, m) from the set when there is one.
+inline float3 RayOfSet(const float3* set, std::uint32_t n, std::uint32_t m) {
+    return set != nullptr ? set[n] : GenRay(n, m);
+}
+
 // Level-space direction of a tangent-space one.
 inline float3 ToWorld(const STangentFrame& f, float3 d) {
     return f.tangent * d.x + f.binormal * d.y + f.normal * d.z;

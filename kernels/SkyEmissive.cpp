@@ -59,13 +59,14 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     }
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
     const auto m = static_cast<std::uint32_t>(rayCount);
+    const float3* rays = CachedRaySet(m);
 
     float4 shared[kGroupSize];
     for (std::uint32_t t = 0; t < kGroupSize; ++t) {
         float4 sum = Splat(0.0f);
         for (std::uint32_t n = t; n < m; n += kGroupSize) {
             float4 light;
-            if (RayRadiance(r, vd, params, ToWorld(frame, GenRay(n, m)), light)) {
+            if (RayRadiance(r, vd, params, ToWorld(frame, RayOfSet(rays, n, m)), light)) {
                 sum += light;
             }
         }
