@@ -20,10 +20,10 @@
 namespace {
 
 // Small enough that one run stays in the millisecond range.
-constexpr std::size_t kMaxInputBytes = 1 << 15;
-constexpr std::size_t kMaxSectors = 12;
-constexpr std::size_t kMaxCorners = 400;
-constexpr std::size_t kMaxLights = 4;
+constexpr std::size_t kQuickMaxInputBytes = 1 << 15;
+constexpr std::size_t kQuickMaxSectors = 12;
+constexpr std::size_t kQuickMaxCorners = 400;
+constexpr std::size_t kQuickMaxLights = 4;
 
 std::size_t CornerCount(const RefLevel& level) {
     std::size_t n = 0;
@@ -93,13 +93,14 @@ BakeSettings QuickSettings() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMaxInputBytes) {
+    if (size > kQuickMaxInputBytes) {
         return 0;
     }
     LevelLoadResult loaded =
         ParseLevel(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!loaded.ok || loaded.level.sectors.size() > kMaxSectors ||
-        loaded.level.lights.size() > kMaxLights || CornerCount(loaded.level) > kMaxCorners) {
+    if (!loaded.ok || loaded.level.sectors.size() > kQuickMaxSectors ||
+        loaded.level.lights.size() > kQuickMaxLights ||
+        CornerCount(loaded.level) > kQuickMaxCorners) {
         return 0;
     }
     BakeRig& rig = Rig();

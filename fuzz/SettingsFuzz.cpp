@@ -4,6 +4,7 @@
 // and what is then saved reads back the same.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzProject.h"
+#include "host/Utf16.h"
 #include "refhost/LevelBuilder.h"
 #include "refhost/RefHost.h"
 #include "settings/SettingsCog.h"
@@ -72,9 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadSettings(host, cog, loaded);
     for (int i = 0; i < kSettingsSymbolCount; ++i) {
         const std::int32_t BakeSettings::*member = SettingsSymbols()[i].member;
-        if (!texts[i] || !HasDigit(*texts[i])) {
+        // Judged on the text the host holds: the input bytes reach it through its UTF-8
+        // decoding, which this harness does not test.
+        const char16_t* held = host.GetCogSymbolValue(cog, i);
+        const std::string text = Utf16ToUtf8(held);
+        if (held == nullptr || !HasDigit(text)) {
             FUZZ_CHECK(loaded.*member == defaults.*member);
-        } else if (const auto exact = PlainDecimal(*texts[i])) {
+        } else if (const auto exact = PlainDecimal(text)) {
             FUZZ_CHECK(loaded.*member == *exact);
         }
     }
