@@ -55,7 +55,10 @@ for h in "${harnesses[@]}"; do
     mkdir -p "$corpus"
     echo "== fuzz $h: $n runs"
     # New inputs go to the working corpus; seeds and saved regressions are read as well.
-    if "$build/fuzz/fuzz_$h" -runs="$n" -max_len=8192 -timeout=30 -rss_limit_mb=2048 \
+    # A fixed seed: the suite explores the same inputs on every run, so CI cannot fail on
+    # luck; FUZZ_SEED picks another sequence for longer local runs.
+    if "$build/fuzz/fuzz_$h" -seed="${FUZZ_SEED:-1}" -runs="$n" -max_len=8192 -timeout=30 \
+        -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/$h-" \
         "$corpus" "$seeds/$h" "fuzz/regressions/$h" >"$build/fuzz-$h.log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$build/fuzz-$h.log" || true
