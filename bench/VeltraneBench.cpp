@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
                 "cores)\n");
     std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
                 "vs mean");
-    std::vector<int> bakeSizes = {24, 72, 240, 720};
+    // About 1,000 to 60,000 vertices (100,000 with --full).
+    std::vector<int> bakeSizes = {12, 36, 120, 360, 720};
     if (options.full) {
-        bakeSizes.push_back(2400);
+        bakeSizes.push_back(1200);
     }
     std::vector<BakeTiming> bakes;
     for (int s : bakeSizes) {
@@ -145,8 +146,9 @@ int main(int argc, char** argv) {
         std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
                     perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
     }
-    const BakeTiming one = TimeWholeBake(bakeSizes.back(), 1);
-    const BakeTiming all = TimeWholeBake(bakeSizes.back(), 0);
+    constexpr int kSpeedUpSectors = 240;
+    const BakeTiming one = TimeWholeBake(kSpeedUpSectors, 1);
+    const BakeTiming all = TimeWholeBake(kSpeedUpSectors, 0);
     std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n", one.seconds,
                 all.seconds, one.seconds / all.seconds, one.vertices);
 
