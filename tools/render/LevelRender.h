@@ -12,10 +12,11 @@
 #include <string>
 
 struct RenderOptions {
+    // Only surfaces whose inner face (the side their normal points to) turns towards the eye
+    // are drawn, so the level is seen from outside with the near walls and ceilings left out.
     enum class View {
-        Iso, // from above a corner of the level; the walls and ceilings nearest the eye are left
-             // out
-        Top, // straight down; only floors (surfaces facing up) are drawn
+        Iso, // from above the level's low-x, low-y corner, looking along (1, 1, -1)
+        Top, // straight down, +y up: floors only, and no sky
     };
     View view = View::Iso;
     int width = 1280;
