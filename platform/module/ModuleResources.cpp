@@ -13,10 +13,13 @@ using Key = std::tuple<std::string, ResourceType, std::uint32_t>;
 
 struct KeyLess {
     using is_transparent = void;
+    // Names compare as views, so stored keys and lookup keys mix freely.
     template <class A, class B>
     bool operator()(const A& a, const B& b) const {
-        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
-               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+        const std::string_view nameA = std::get<0>(a);
+        const std::string_view nameB = std::get<0>(b);
+        return std::tie(nameA, std::get<1>(a), std::get<2>(a)) <
+               std::tie(nameB, std::get<1>(b), std::get<2>(b));
     }
 };
 
