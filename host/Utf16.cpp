@@ -29,7 +29,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
                     ok = ok && (cc >> 6) == 0x2;
                     v = (v << 6) | (cc & 0x3f);
                 }
-                if (ok && v <= 0x10ffff && !(v >= 0xd800 && v <= 0xdfff)) {
+                // Overlong forms are refused: "\xC0\xAE" must not turn into '.'.
+                constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+                if (ok && v >= kSmallest[len] && v <= 0x10ffff && !(v >= 0xd800 && v <= 0xdfff)) {
                     cp = v;
                 } else {
                     len = 1;

@@ -24,5 +24,10 @@ TEST(Utf16, RoundTripsAndReplacesBadInput) {
     const std::string text = "a\xc3\xa9\xf0\x9f\x98\x80z";
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
     EXPECT_EQ(Utf8ToUtf16("\xff"), u"\ufffd");
+    // Overlong encodings of ASCII never decode to the character they imitate.
+    EXPECT_EQ(Utf8ToUtf16("\xc0\xb9"), u"\ufffd\ufffd");
+    EXPECT_EQ(Utf8ToUtf16("\xc0\xae\xc0\xae\xc0\xaf").find(u'.'), std::u16string::npos);
+    EXPECT_EQ(Utf8ToUtf16("\xe0\x80\xaf").find(u'/'), std::u16string::npos);
+    EXPECT_EQ(Utf8ToUtf16("\xf0\x80\x80\xaf").find(u'/'), std::u16string::npos);
     EXPECT_EQ(Utf16ToUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
