@@ -47,18 +47,11 @@ int RunDemo(const std::filesystem::path& folder, int threads) {
         return exitcode::kFileError;
     }
     const RefLevel& level = session.Host().Level();
-    std::size_t surfaces = 0;
-    std::size_t vertices = 0;
-    for (const RefSector& sector : level.sectors) {
-        surfaces += sector.surfaces.size();
-        for (const RefSurface& surface : sector.surfaces) {
-            vertices += surface.corners.size();
-        }
-    }
+    const LevelCounts counts = CountSurfacesAndVertices(level);
     std::cout << "\nVeltrane demo\n"
               << "  level:   " << options.level.string() << " (" << level.sectors.size()
-              << " sectors, " << surfaces << " surfaces, " << vertices << " vertices, "
-              << level.lights.size() << " lights)\n"
+              << " sectors, " << counts.surfaces << " surfaces, " << counts.vertices
+              << " vertices, " << level.lights.size() << " lights)\n"
               << "  cleave and bake: " << seconds << " s\n"
               << "  before:  " << before.string() << "\n"
               << "  after:   " << after.string() << std::endl;

@@ -103,17 +103,10 @@ int RunInfo(const LevelOptions& options) {
         return exitcode::kFileError;
     }
     const RefLevel& level = session.Host().Level();
-    std::size_t surfaces = 0;
-    std::size_t vertices = 0;
-    for (const RefSector& sector : level.sectors) {
-        surfaces += sector.surfaces.size();
-        for (const RefSurface& surface : sector.surfaces) {
-            vertices += surface.corners.size();
-        }
-    }
+    const LevelCounts counts = CountSurfacesAndVertices(level);
     std::cout << "sectors: " << level.sectors.size() << "\n"
-              << "surfaces: " << surfaces << "\n"
-              << "vertices: " << vertices << "\n"
+              << "surfaces: " << counts.surfaces << "\n"
+              << "vertices: " << counts.vertices << "\n"
               << "lights: " << level.lights.size() << "\n"
               << "layers: " << level.layers.size() << "\n"
               << "cogs: " << level.cogs.size() << "\n";
