@@ -13,8 +13,13 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== build and test (address + undefined behaviour sanitizers) =="
 scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# Processes that open and close the plug-in module while the compute device's worker threads are
+# alive make LeakSanitizer stop with a fatal error of its own at exit (not a leak report); those
+# tests run with address and undefined-behaviour checks but without the exit-time leak scan.
+unloading='^(PluginTest|VeltraneCliTest)\.'
+export UBSAN_OPTIONS=print_stacktrace=1
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" -E "$unloading"
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -R "$unloading"
 
 echo "== 32-bit host record layout =="
 # A compile is the check: the layout static_asserts hold or the compile fails.
