@@ -57,13 +57,19 @@ HResult Device::CreateBuffer(const BufferDesc* desc, const void* initialData, Bu
     return kOk;
 }
 
-HResult Device::CreateShaderResourceView(Buffer* buffer, const ShaderResourceViewDesc* desc,
-                                         ShaderResourceView** out) {
+namespace {
+
+// The steps both kinds of view share: arguments, the description against the buffer, the
+// failure hook, then the view itself from the checked range.
+template <class View, class Desc, class Check, class Make>
+HResult CreateView(Buffer* buffer, const Desc* desc, View** out, Check check, Make make) {
     ClearOut(out);
     if (buffer == nullptr || desc == nullptr) {
         return kInvalidArg;
     }
-    const auto range = detail::CheckShaderResourceView(buffer->desc_, *desc);
+    BufferDesc bufferDesc{};
+    buffer->GetDesc(&bufferDesc);
+    const auto range = check(bufferDesc, *desc);
     if (!range) {
         return kInvalidArg;
     }
@@ -74,29 +80,23 @@ HResult Device::CreateShaderResourceView(Buffer* buffer, const ShaderResourceVie
     if (out == nullptr) {
         return kFalse;
     }
-    *out = new ShaderResourceView(buffer, *range);
+    *out = make(*range);
     return kOk;
+}
+
+} // namespace
+
+HResult Device::CreateShaderResourceView(Buffer* buffer, const ShaderResourceViewDesc* desc,
+                                         ShaderResourceView** out) {
+    return CreateView(buffer, desc, out, detail::CheckShaderResourceView,
+                      [&](const auto& range) { return new ShaderResourceView(buffer, range); });
 }
 
 HResult Device::CreateUnorderedAccessView(Buffer* buffer, const UnorderedAccessViewDesc* desc,
                                           UnorderedAccessView** out) {
-    ClearOut(out);
-    if (buffer == nullptr || desc == nullptr) {
-        return kInvalidArg;
-    }
-    const auto range = detail::CheckUnorderedAccessView(buffer->desc_, *desc);
-    if (!range) {
-        return kInvalidArg;
-    }
-    const auto& hooks = testing::GetHooks();
-    if (hooks.failViewCreation && hooks.failViewCreation(*buffer)) {
-        return kOutOfMemory;
-    }
-    if (out == nullptr) {
-        return kFalse;
-    }
-    *out = new UnorderedAccessView(buffer, *range, desc->format);
-    return kOk;
+    return CreateView(buffer, desc, out, detail::CheckUnorderedAccessView, [&](const auto& range) {
+        return new UnorderedAccessView(buffer, range, desc->format);
+    });
 }
 
 HResult Device::CreateComputeShader(const void* bytecode, std::size_t length, void* classLinkage,
