@@ -11,6 +11,7 @@
 #include "kernels/SkyEmissive.h"
 #include "kernels/Sun.h"
 #include "kernels/VertexNormals.h"
+#include "kernels/WalkGeometry.h"
 #include "platform/compute/Compute.h"
 #include "platform/module/ModuleResources.h"
 
@@ -86,10 +87,16 @@ bool HasGeometry(const LightingResources& r) {
     return r.aSectors != nullptr && r.aSurfaces != nullptr && r.aVertices != nullptr;
 }
 
+// Every lighting kernel walks rays; their records are derived once per dispatch.
+std::shared_ptr<const void> PrepareWalk(const vc::KernelBindings& b) {
+    return BuildWalkGeometry(LightingFromBindings(b));
+}
+
 template <void (*Kernel)(const LightingResources&, std::uint32_t)>
 void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
                  std::uint32_t /*groupZ*/) {
-    const LightingResources r = LightingFromBindings(b);
+    LightingResources r = LightingFromBindings(b);
+    r.walk = static_cast<const WalkGeometry*>(b.prepared);
     if (HasGeometry(r)) {
         Kernel(r, groupX);
     }
@@ -109,11 +116,15 @@ struct ProgramEntry {
 };
 
 const ProgramEntry kPrograms[] = {
-    {kKernelResource_Sun, {kKernelProgram_Sun, &RunLighting<SunGroup>}},
-    {kKernelResource_PointLight, {kKernelProgram_PointLight, &RunLighting<PointLightGroup>}},
-    {kKernelResource_Ambient, {kKernelProgram_Ambient, &RunLighting<BakeAmbientGroup>}},
-    {kKernelResource_SkyEmissive, {kKernelProgram_SkyEmissive, &RunLighting<SkyEmissiveGroup>}},
-    {kKernelResource_Indirect, {kKernelProgram_Indirect, &RunLighting<IndirectGroup>}},
+    {kKernelResource_Sun, {kKernelProgram_Sun, &RunLighting<SunGroup>, &PrepareWalk}},
+    {kKernelResource_PointLight,
+     {kKernelProgram_PointLight, &RunLighting<PointLightGroup>, &PrepareWalk}},
+    {kKernelResource_Ambient,
+     {kKernelProgram_Ambient, &RunLighting<BakeAmbientGroup>, &PrepareWalk}},
+    {kKernelResource_SkyEmissive,
+     {kKernelProgram_SkyEmissive, &RunLighting<SkyEmissiveGroup>, &PrepareWalk}},
+    {kKernelResource_Indirect,
+     {kKernelProgram_Indirect, &RunLighting<IndirectGroup>, &PrepareWalk}},
     {kKernelResource_VertexNormals, {kKernelProgram_VertexNormals, &RunNormals}},
 };
 

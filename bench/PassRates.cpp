@@ -7,6 +7,7 @@
 #include "kernels/PointLight.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/Sun.h"
+#include "kernels/WalkGeometry.h"
 
 #include <chrono>
 #include <set>
@@ -62,7 +63,10 @@ void CountDirectRays(const LightingResources& r, const std::vector<std::int32_t>
 } // namespace
 
 std::vector<PassRate> MeasurePasses(SceneArrays& scene, const std::vector<std::int32_t>& vertices) {
-    const LightingResources r = scene.Resources();
+    // As a dispatch runs the kernels: over the prepared walk records.
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+    LightingResources r = scene.Resources();
+    r.walk = walk.get();
     std::vector<std::uint32_t> perVertex(vertices.begin(), vertices.end());
     std::set<std::uint32_t> blocks;
     for (std::int32_t v : vertices) {

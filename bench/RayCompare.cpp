@@ -2,6 +2,7 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/WalkGeometry.h"
 
 #include <chrono>
 #include <cmath>
@@ -139,7 +140,10 @@ std::vector<std::int32_t> SampleVertices(const SceneArrays& scene, int blocks) {
 
 RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
                              const std::vector<std::int32_t>& vertices) {
-    const LightingResources r = scene.Resources();
+    // The walk as the kernels run it in a dispatch, over the prepared walk records.
+    const std::unique_ptr<WalkGeometry> walkRecords = BuildWalkGeometry(scene.Resources());
+    LightingResources r = scene.Resources();
+    r.walk = walkRecords.get();
     RayCompareResult result;
     // In chunks, so that a full run never holds every ray at once.
     constexpr std::size_t kChunkVertices = 512;

@@ -1,6 +1,7 @@
 #include "kernels/Baking.h"
 
 #include "kernels/KernelMath.h"
+#include "kernels/WalkGeometry.h"
 
 #include <cmath>
 #include <vector>
@@ -90,7 +91,56 @@ bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 sta
     return false;
 }
 
-template <EReflection kReflection>
+// The same scan over the prepared walk records. Every value it compares is computed by the same
+// operations as above, only some of them once per dispatch instead of once per ray.
+bool PreparedSurfCrossed(const WalkGeometry& g, const SWalkSurface& s, float3 start, float3 end,
+                         float3 direction, float3& hit) {
+    if (s.nNumEdges <= 0) {
+        return false;
+    }
+    const float ds = dot(s.normal, start - s.origin);
+    const float de = dot(s.normal, end - s.origin);
+    if ((ds > kPlaneTolerance && de > kPlaneTolerance) ||
+        (ds < -kPlaneTolerance && de < -kPlaneTolerance)) {
+        return false;
+    }
+    if (std::fabs(ds) <= kPlaneTolerance && std::fabs(de) <= kPlaneTolerance) {
+        hit = start;
+        return true;
+    }
+    const float t = ds / (ds - de);
+    hit = start + direction * t;
+    const SWalkEdge* edge = g.edges.data() + s.nFirstEdge;
+    const SWalkEdge* const last = edge + s.nNumEdges;
+    for (; edge != last; ++edge) {
+        if (dot(edge->inward, hit - edge->corner) < kEdgeTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PreparedSectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 start,
+                        float3 end, float3 direction, float3& hit, std::int32_t& hitSurface) {
+    const WalkGeometry& g = *r.walk;
+    const SSector& sector = Fetch(r.aSectors, r.nSectors, std::uint32_t(sectorIndex));
+    const SWalkSurface* const surfaces = g.surfaces.data();
+    const std::uint32_t first = sector.nFirstSurface;
+    const std::uint32_t last = first + sector.nNumSurfaces;
+    for (std::uint32_t i = first; i < last; ++i) {
+        const SWalkSurface& s = surfaces[i];
+        if (!(dot(s.normal, direction) < 0.0f)) {
+            continue;
+        }
+        if (PreparedSurfCrossed(g, s, start, end, direction, hit)) {
+            hitSurface = static_cast<std::int32_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <EReflection kReflection, bool kPrepared>
 bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex, float3 start,
           float3 end) {
     std::int32_t recurse = 0;
@@ -104,7 +154,11 @@ bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorI
     while (current >= 0 && current != previous && recurse < kMaxRecursion) {
         float3 hit = start;
         std::int32_t hitSurface = -1;
-        SectorExit(r, current, start, end, direction, hit, hitSurface);
+        if constexpr (kPrepared) {
+            PreparedSectorExit(r, current, start, end, direction, hit, hitSurface);
+        } else {
+            SectorExit(r, current, start, end, direction, hit, hitSurface);
+        }
         if (hitSurface < 0) {
             return false; // the segment ends inside this sector
         }
@@ -268,7 +322,12 @@ bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 
 
 bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
               float3 start, float3 end, EReflection reflection) {
+    if (r.walk != nullptr) {
+        return reflection == EReflection::Gather
+                   ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, start, end)
+                   : Walk<EReflection::Skip, true>(r, payload, sectorIndex, start, end);
+    }
     return reflection == EReflection::Gather
-               ? Walk<EReflection::Gather>(r, payload, sectorIndex, start, end)
-               : Walk<EReflection::Skip>(r, payload, sectorIndex, start, end);
+               ? Walk<EReflection::Gather, false>(r, payload, sectorIndex, start, end)
+               : Walk<EReflection::Skip, false>(r, payload, sectorIndex, start, end);
 }

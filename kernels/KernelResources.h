@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct WalkGeometry;
+
 struct LightingResources {
     const std::uint32_t* aSectorMasks; // t0
     std::uint32_t nSectorMaskWords;
@@ -34,6 +36,8 @@ struct LightingResources {
     float4* aVertexAccumulation; // u1
     std::uint32_t nVertexAccumulation;
     const SLevelInfo* g_levelInfo; // b0; never null
+    // Optional: the walk's records derived from t2..t4 (see WalkGeometry.h); faster, same bits.
+    const WalkGeometry* walk = nullptr;
 };
 
 // The vertex normals kernel has its own layout.

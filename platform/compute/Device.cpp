@@ -109,8 +109,8 @@ HResult Device::CreateComputeShader(const void* bytecode, std::size_t length, vo
     if (!name) {
         return kInvalidArg;
     }
-    const KernelGroupFn run = detail::FindKernelProgram(*name);
-    if (run == nullptr) {
+    const std::optional<KernelProgram> program = detail::FindKernelProgram(*name);
+    if (!program) {
         return kInvalidArg;
     }
     const auto& hooks = testing::GetHooks();
@@ -120,7 +120,7 @@ HResult Device::CreateComputeShader(const void* bytecode, std::size_t length, vo
     if (out == nullptr) {
         return kFalse;
     }
-    *out = new ComputeShader(*name, run);
+    *out = new ComputeShader(*name, program->run, program->prepare);
     return kOk;
 }
 

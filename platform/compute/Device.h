@@ -105,11 +105,12 @@ private:
     friend class Device;
     friend class DeviceContext;
 
-    ComputeShader(std::string name, KernelGroupFn run);
+    ComputeShader(std::string name, KernelGroupFn run, KernelPrepareFn prepare);
     ~ComputeShader() override;
 
     std::string name_;
     KernelGroupFn run_;
+    KernelPrepareFn prepare_;
 };
 
 class Device final : public Object {

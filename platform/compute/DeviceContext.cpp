@@ -128,8 +128,13 @@ void DeviceContext::Dispatch(std::uint32_t groupsX, std::uint32_t groupsY, std::
     if (!shader_ || AnyBoundBufferMapped()) {
         return;
     }
-    runner_->Run(shader_->ProgramName(), shader_->run_, CurrentBindings(), groupsX, groupsY,
-                 groupsZ);
+    KernelBindings bindings = CurrentBindings();
+    std::shared_ptr<const void> prepared;
+    if (shader_->prepare_ != nullptr && std::uint64_t(groupsX) * groupsY * groupsZ != 0) {
+        prepared = shader_->prepare_(bindings);
+        bindings.prepared = prepared.get();
+    }
+    runner_->Run(shader_->ProgramName(), shader_->run_, bindings, groupsX, groupsY, groupsZ);
 }
 
 HResult DeviceContext::Map(Buffer* buffer, std::uint32_t subresource, MapType type,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,14 +35,23 @@ struct KernelBindings {
     BoundWritable uav[kUnorderedAccessSlots];
     const void* constants; // null when b0 is empty
     std::uint32_t constantsSize;
+    // What the program's prepare step derived from these bindings for this dispatch; null when
+    // it has none.
+    const void* prepared = nullptr;
 };
 
 using KernelGroupFn = void (*)(const KernelBindings& bindings, std::uint32_t groupX,
                                std::uint32_t groupY, std::uint32_t groupZ);
 
+// Optional per-dispatch step: derives read-only data from the bindings once, before the first
+// group runs, so that the groups need not derive it again. It must be a pure function of the bound
+// data (results may not depend on whether it ran); null means nothing to derive.
+using KernelPrepareFn = std::shared_ptr<const void> (*)(const KernelBindings& bindings);
+
 struct KernelProgram {
     const char* name;
     KernelGroupFn run;
+    KernelPrepareFn prepare = nullptr;
 };
 
 // Registers a program by name; registering the same name again replaces it for shaders created

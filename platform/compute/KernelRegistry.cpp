@@ -16,7 +16,7 @@ constexpr std::size_t kMaxNameLength = 256;
 
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, KernelGroupFn, std::less<>> programs;
+    std::map<std::string, KernelProgram, std::less<>> programs;
 };
 
 // Built on first use, so registration from static initialisers is safe.
@@ -44,7 +44,10 @@ void RegisterKernelProgram(const KernelProgram& program) {
     }
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.programs.insert_or_assign(std::string(program.name), program.run);
+    std::string name(program.name);
+    KernelProgram stored = program;
+    stored.name = nullptr; // the key holds the name; the caller's text need not outlive this
+    registry.programs.insert_or_assign(std::move(name), stored);
 }
 
 std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName) {
@@ -72,11 +75,14 @@ std::optional<std::string> ParseKernelBytecode(const void* bytecode, std::size_t
     return std::string(reinterpret_cast<const char*>(bytes + kHeaderSize), nameLength);
 }
 
-KernelGroupFn FindKernelProgram(std::string_view name) {
+std::optional<KernelProgram> FindKernelProgram(std::string_view name) {
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
     const auto it = registry.programs.find(name);
-    return it == registry.programs.end() ? nullptr : it->second;
+    if (it == registry.programs.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 } // namespace detail

@@ -12,7 +12,7 @@ namespace vc::detail {
 // The program name a bytecode blob carries, or nothing for a null, empty or garbled blob.
 std::optional<std::string> ParseKernelBytecode(const void* bytecode, std::size_t length);
 
-// The function registered under a name, or null.
-KernelGroupFn FindKernelProgram(std::string_view name);
+// The program registered under a name (its name field null), or nothing.
+std::optional<KernelProgram> FindKernelProgram(std::string_view name);
 
 } // namespace vc::detail

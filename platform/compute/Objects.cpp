@@ -54,8 +54,8 @@ UnorderedAccessView::UnorderedAccessView(Buffer* buffer, ViewRange range, Format
 
 UnorderedAccessView::~UnorderedAccessView() = default;
 
-ComputeShader::ComputeShader(std::string name, KernelGroupFn run)
-    : name_(std::move(name)), run_(run) {}
+ComputeShader::ComputeShader(std::string name, KernelGroupFn run, KernelPrepareFn prepare)
+    : name_(std::move(name)), run_(run), prepare_(prepare) {}
 
 ComputeShader::~ComputeShader() = default;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,22 @@ void FirstVersion(const vc::KernelBindings&, std::uint32_t, std::uint32_t, std::
 }
 void SecondVersion(const vc::KernelBindings&, std::uint32_t, std::uint32_t, std::uint32_t) {
     g_replacedRuns += 100;
+}
+
+// A prepare step that doubles t0's first word, once per dispatch; each group copies what it was
+// given into its own element of u0.
+std::atomic<int> g_prepareCalls{0};
+std::weak_ptr<const void> g_lastPrepared;
+std::shared_ptr<const void> DoubleFirstWord(const vc::KernelBindings& b) {
+    g_prepareCalls += 1;
+    auto derived =
+        std::make_shared<std::uint32_t>(2 * *static_cast<const std::uint32_t*>(b.srv[0].data));
+    g_lastPrepared = derived;
+    return derived;
+}
+void CopyPrepared(const vc::KernelBindings& b, std::uint32_t x, std::uint32_t, std::uint32_t) {
+    static_cast<std::uint32_t*>(b.uav[0].data)[x] =
+        b.prepared ? *static_cast<const std::uint32_t*>(b.prepared) : 0xffffffffu;
 }
 
 class DispatchTest : public DeviceTest {
@@ -293,6 +310,29 @@ TEST_F(DispatchTest, ReRegisteringAffectsOnlyShadersMadeAfterwards) {
     context->CSSetShader(after.Get());
     context->Dispatch(1, 1, 1);
     EXPECT_EQ(g_replacedRuns.load(), 101);
+}
+
+TEST_F(DispatchTest, APrepareStepRunsOncePerDispatchAndEveryGroupSeesItsResult) {
+    vc::RegisterKernelProgram({"test.prepared", &CopyPrepared, &DoubleFirstWord});
+    const std::uint32_t word = 21;
+    auto input = Structured(1, 4, vc::Bind_ShaderResource, &word);
+    auto output = Structured(64, 4);
+    auto inputView = Srv(input.Get(), 1);
+    auto outputView = Uav(output.Get(), 64);
+    vc::ShaderResourceView* srvs[1] = {inputView.Get()};
+    vc::UnorderedAccessView* uavs[1] = {outputView.Get()};
+    auto shader = Shader("test.prepared");
+    context->CSSetShader(shader.Get());
+    context->CSSetShaderResources(0, 1, srvs);
+    context->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+    g_prepareCalls = 0;
+    vc::SetWorkerThreads(2);
+    context->Dispatch(64, 1, 1);
+    EXPECT_EQ(g_prepareCalls.load(), 1);
+    EXPECT_EQ(ReadBack<std::uint32_t>(output.Get()), std::vector<std::uint32_t>(64, 42u));
+    EXPECT_TRUE(g_lastPrepared.expired()) << "released when the dispatch ends";
+    context->Dispatch(0, 1, 1);
+    EXPECT_EQ(g_prepareCalls.load(), 1) << "nothing to prepare for an empty dispatch";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kernels/Indirect.h"
 #include "kernels/KernelMath.h"
 #include "kernels/SkyEmissive.h"
+#include "kernels/WalkGeometry.h"
 #include "tools/levelgen/LevelGen.h"
 
 #include <cstring>
@@ -49,7 +50,10 @@ TEST_P(KernelReferenceTest, SkyEmissiveAndIndirectAddTheReferenceBits) {
         const float f = float(v % 89) / 89.0f;
         scene.colorsRead[v] = {f, 0.5f * f, 1.0f - f, 0.3f};
     }
-    const LightingResources r = scene.Resources();
+    // The kernels as a dispatch runs them, over the prepared walk records.
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+    LightingResources r = scene.Resources();
+    r.walk = walk.get();
     std::size_t lit = 0;
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 5) {
         const std::size_t i = std::size_t(v);

@@ -1,8 +1,10 @@
-// The kernels' sector walk gives the same bits as the plain reference walk on generated levels,
-// over the sky and emissive kernel's own ray set, with and without gathering adjoin light.
+// The kernels' sector walk, over the records and over its prepared walk records, gives the same
+// bits as the plain reference walk on generated levels, over the sky and emissive kernel's own ray
+// set, with and without gathering adjoin light.
 #include "ReferenceWalk.h"
 #include "bench/SceneArrays.h"
 #include "kernels/KernelMath.h"
+#include "kernels/WalkGeometry.h"
 #include "tools/levelgen/LevelGen.h"
 
 #include <cstring>
@@ -47,6 +49,10 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     SceneArrays scene = GatherScene(host, kRays);
     DressPortals(scene);
     const LightingResources r = scene.Resources();
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(r);
+    ASSERT_NE(walk, nullptr);
+    LightingResources prepared = r;
+    prepared.walk = walk.get();
 
     std::uint64_t rays = 0, stopped = 0, reflecting = 0, attenuated = 0;
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
@@ -60,13 +66,17 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
             const float3 start = vd.vertex + d * kRayBias;
             const float3 end = vd.vertex + d * kSkyDistance;
             for (const bool gather : {false, true}) {
-                SRayPayload fast{};
+                const EReflection mode = gather ? EReflection::Gather : EReflection::Skip;
                 SRayPayload reference{};
-                const bool a = TraceRay(r, fast, vd.nSectorIndex, start, end,
-                                        gather ? EReflection::Gather : EReflection::Skip);
                 const bool b = ReferenceTraceRay(r, reference, vd.nSectorIndex, start, end, gather);
-                ASSERT_TRUE(SameBits(fast, reference, a, b))
+                SRayPayload plain{};
+                const bool a = TraceRay(r, plain, vd.nSectorIndex, start, end, mode);
+                ASSERT_TRUE(SameBits(plain, reference, a, b))
                     << "vertex " << v << " ray " << n << (gather ? " gathering" : "");
+                SRayPayload fast{};
+                const bool c = TraceRay(prepared, fast, vd.nSectorIndex, start, end, mode);
+                ASSERT_TRUE(SameBits(fast, reference, c, b))
+                    << "prepared, vertex " << v << " ray " << n << (gather ? " gathering" : "");
                 if (gather) {
                     ++rays;
                     stopped += a;
@@ -81,6 +91,43 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     EXPECT_GT(stopped, rays / 2);
     EXPECT_GT(reflecting, 0u);
     EXPECT_GT(attenuated, 0u);
+}
+
+// Records that point outside the bound arrays get no prepared records (the walk then reads the
+// records as before); a surface with no corners is kept, as it is never crossed.
+TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Small, 12, 5));
+    RefHost host(builder.Take());
+    const SceneArrays original = GatherScene(host, 4);
+    struct Case {
+        const char* name;
+        void (*spoil)(SceneArrays&);
+        bool prepared;
+    };
+    const Case cases[] = {
+        {"intact", [](SceneArrays&) {}, true},
+        {"sector range past the surfaces",
+         [](SceneArrays& s) { s.sectors.back().nNumSurfaces += 1; }, false},
+        {"corners past the vertices",
+         [](SceneArrays& s) { s.surfaces.back().nFirstVertex = std::uint32_t(s.vertices.size()); },
+         false},
+        {"corner count wrapping the index",
+         [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0x7FFFFFFFu; }, false},
+        {"no corners", [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0; }, true},
+        {"negative corner count", [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0x80000000u; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SceneArrays scene = original;
+        c.spoil(scene);
+        const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+        EXPECT_EQ(walk != nullptr, c.prepared) << c.name;
+        if (walk) {
+            EXPECT_EQ(walk->surfaces.size(), scene.surfaces.size()) << c.name;
+            EXPECT_EQ(walk->surfaces[0].nNumEdges, std::int32_t(scene.surfaces[0].nNumVertices))
+                << c.name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WalkReferenceTest,
