@@ -180,8 +180,8 @@ TEST(LevelFile, EachValidationRuleRefusesWithThePlace) {
 TEST(LevelFile, UnreadableBytesAreRefused) {
     ExpectRefused("{", "level: not JSON");
     ExpectRefused("", "level: not JSON");
-    ExpectRefused("{\"format\": \"veltrane-level\", \"version\": 1, \"sectors\": [1e999]}",
-                  "not JSON");
+    ExpectRefused("{\"format\": \"veltrane-level\",\n \"version\": 1, \"sectors\": [1e999]}",
+                  "number overflow parsing '1e999' at line 2, column 32");
     ExpectRefused(std::string(200, '['), "level: the document nests deeper than 64 levels");
     ExpectRefused("{\"format\": \"\xff\xfe\"}", "level: not JSON");
     const LevelLoadResult missing = LoadLevelFile("/nonexistent/folder/x.level.json");
