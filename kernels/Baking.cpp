@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kPlaneTolerance = 1e-5f;
-constexpr float kEdgeTolerance = -1e-4f;
 constexpr float kPoleThreshold = 0.999f;
 constexpr float kRayFloor = 0.0001f;
 constexpr float kPhiConstant = 3.141592f;
@@ -91,55 +89,6 @@ bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 sta
     return false;
 }
 
-// The same scan over the prepared walk records. Every value it compares is computed by the same
-// operations as above, only some of them once per dispatch instead of once per ray.
-bool PreparedSurfCrossed(const WalkGeometry& g, const SWalkSurface& s, float3 start, float3 end,
-                         float3 direction, float3& hit) {
-    if (s.nNumEdges <= 0) {
-        return false;
-    }
-    const float ds = dot(s.normal, start - s.origin);
-    const float de = dot(s.normal, end - s.origin);
-    if ((ds > kPlaneTolerance && de > kPlaneTolerance) ||
-        (ds < -kPlaneTolerance && de < -kPlaneTolerance)) {
-        return false;
-    }
-    if (std::fabs(ds) <= kPlaneTolerance && std::fabs(de) <= kPlaneTolerance) {
-        hit = start;
-        return true;
-    }
-    const float t = ds / (ds - de);
-    hit = start + direction * t;
-    const SWalkEdge* edge = g.edges.data() + s.nFirstEdge;
-    const SWalkEdge* const last = edge + s.nNumEdges;
-    for (; edge != last; ++edge) {
-        if (dot(edge->inward, hit - edge->corner) < kEdgeTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool PreparedSectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 start,
-                        float3 end, float3 direction, float3& hit, std::int32_t& hitSurface) {
-    const WalkGeometry& g = *r.walk;
-    const SSector& sector = Fetch(r.aSectors, r.nSectors, std::uint32_t(sectorIndex));
-    const SWalkSurface* const surfaces = g.surfaces.data();
-    const std::uint32_t first = sector.nFirstSurface;
-    const std::uint32_t last = first + sector.nNumSurfaces;
-    for (std::uint32_t i = first; i < last; ++i) {
-        const SWalkSurface& s = surfaces[i];
-        if (!(dot(s.normal, direction) < 0.0f)) {
-            continue;
-        }
-        if (PreparedSurfCrossed(g, s, start, end, direction, hit)) {
-            hitSurface = static_cast<std::int32_t>(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 template <EReflection kReflection, bool kPrepared>
 bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex, float3 start,
           float3 end) {
@@ -152,25 +101,28 @@ bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorI
     const float3 direction = end - start;
 
     while (current >= 0 && current != previous && recurse < kMaxRecursion) {
-        float3 hit = start;
-        std::int32_t hitSurface = -1;
+        SWalkExit exit{start, -1, -1, 0};
         if constexpr (kPrepared) {
-            PreparedSectorExit(r, current, start, end, direction, hit, hitSurface);
-        } else {
-            SectorExit(r, current, start, end, direction, hit, hitSurface);
+            exit = PreparedSectorExit(*r.walk, std::uint32_t(current), start, end, direction);
+        } else if (SectorExit(r, current, start, end, direction, exit.hit, exit.surface)) {
+            const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(exit.surface));
+            exit.adjoin = s.nAdjoinSector;
+            exit.flags = s.nFlags;
         }
+        const std::int32_t hitSurface = exit.surface;
+        const float3 hit = exit.hit;
         if (hitSurface < 0) {
             return false; // the segment ends inside this sector
         }
         payload.nHitSurfaceIndex = hitSurface;
         payload.hitPos = hit;
         previous = current;
-        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(hitSurface));
-        current = s.nAdjoinSector;
+        current = exit.adjoin;
         if (current < 0) {
             continue; // a solid surface: the loop ends
         }
-        if (s.nFlags & EGpuSurface_IsVisible) {
+        if (exit.flags & EGpuSurface_IsVisible) {
+            const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(hitSurface));
             const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
             float4 albedo = s.albedo;
             if (translucent) {

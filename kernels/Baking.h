@@ -13,6 +13,8 @@ inline constexpr float kSkyDistance = 512.0f;          // length of direction ra
 inline constexpr float kSurfaceAlpha = 90.0f / 255.0f; // alpha of a translucent surface
 inline constexpr float kRayBias = -1e-4f;              // rays start this far behind their origin
 inline constexpr std::int32_t kMaxRecursion = 256;     // most adjoins one ray may cross
+inline constexpr float kPlaneTolerance = 1e-5f;        // a segment end this close is on a plane
+inline constexpr float kEdgeTolerance = -1e-4f;        // edge test slack (in edge-length units)
 
 // The outcome of a ray walk.
 struct SRayPayload {

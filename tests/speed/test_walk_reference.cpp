@@ -123,8 +123,12 @@ TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
         const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
         EXPECT_EQ(walk != nullptr, c.prepared) << c.name;
         if (walk) {
-            EXPECT_EQ(walk->surfaces.size(), scene.surfaces.size()) << c.name;
-            EXPECT_EQ(walk->surfaces[0].nNumEdges, std::int32_t(scene.surfaces[0].nNumVertices))
+            ASSERT_EQ(walk->sectors.size(), scene.sectors.size()) << c.name;
+            // Surface 0 is the first lane of the first block; without corners it is never crossed.
+            const SWalkSurfaceBlock& first = walk->surfaceBlocks[walk->sectors[0].firstBlock];
+            EXPECT_EQ(first.surface[0], 0u) << c.name;
+            EXPECT_EQ(first.hasCorners[0] != 0,
+                      static_cast<std::int32_t>(scene.surfaces[0].nNumVertices) > 0)
                 << c.name;
         }
     }
