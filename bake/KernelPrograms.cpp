@@ -7,6 +7,7 @@
 #include "kernels/BakeAmbient.h"
 #include "kernels/Indirect.h"
 #include "kernels/KernelResources.h"
+#include "kernels/LightGrid.h"
 #include "kernels/PointLight.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/Sun.h"
@@ -87,16 +88,32 @@ bool HasGeometry(const LightingResources& r) {
     return r.aSectors != nullptr && r.aSurfaces != nullptr && r.aVertices != nullptr;
 }
 
-// Every lighting kernel walks rays; their records are derived once per dispatch.
-std::shared_ptr<const void> PrepareWalk(const vc::KernelBindings& b) {
-    return BuildWalkGeometry(LightingFromBindings(b));
+// What a lighting dispatch derives once from its bindings: the walk records for every kernel
+// (they all walk rays), the light grid for those that loop over the lights.
+struct PreparedLighting {
+    std::unique_ptr<WalkGeometry> walk;
+    std::unique_ptr<LightGrid> lightGrid;
+};
+
+template <bool kLightGrid>
+std::shared_ptr<const void> PrepareLighting(const vc::KernelBindings& b) {
+    const LightingResources r = LightingFromBindings(b);
+    auto prepared = std::make_shared<PreparedLighting>();
+    prepared->walk = BuildWalkGeometry(r);
+    if constexpr (kLightGrid) {
+        prepared->lightGrid = BuildLightGrid(r);
+    }
+    return prepared;
 }
 
 template <void (*Kernel)(const LightingResources&, std::uint32_t)>
 void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
                  std::uint32_t /*groupZ*/) {
     LightingResources r = LightingFromBindings(b);
-    r.walk = static_cast<const WalkGeometry*>(b.prepared);
+    if (const auto* prepared = static_cast<const PreparedLighting*>(b.prepared)) {
+        r.walk = prepared->walk.get();
+        r.lightGrid = prepared->lightGrid.get();
+    }
     if (HasGeometry(r)) {
         Kernel(r, groupX);
     }
@@ -116,15 +133,15 @@ struct ProgramEntry {
 };
 
 const ProgramEntry kPrograms[] = {
-    {kKernelResource_Sun, {kKernelProgram_Sun, &RunLighting<SunGroup>, &PrepareWalk}},
+    {kKernelResource_Sun, {kKernelProgram_Sun, &RunLighting<SunGroup>, &PrepareLighting<false>}},
     {kKernelResource_PointLight,
-     {kKernelProgram_PointLight, &RunLighting<PointLightGroup>, &PrepareWalk}},
+     {kKernelProgram_PointLight, &RunLighting<PointLightGroup>, &PrepareLighting<true>}},
     {kKernelResource_Ambient,
-     {kKernelProgram_Ambient, &RunLighting<BakeAmbientGroup>, &PrepareWalk}},
+     {kKernelProgram_Ambient, &RunLighting<BakeAmbientGroup>, &PrepareLighting<true>}},
     {kKernelResource_SkyEmissive,
-     {kKernelProgram_SkyEmissive, &RunLighting<SkyEmissiveGroup>, &PrepareWalk}},
+     {kKernelProgram_SkyEmissive, &RunLighting<SkyEmissiveGroup>, &PrepareLighting<false>}},
     {kKernelResource_Indirect,
-     {kKernelProgram_Indirect, &RunLighting<IndirectGroup>, &PrepareWalk}},
+     {kKernelProgram_Indirect, &RunLighting<IndirectGroup>, &PrepareLighting<false>}},
     {kKernelResource_VertexNormals, {kKernelProgram_VertexNormals, &RunNormals}},
 };
 

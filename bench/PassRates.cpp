@@ -4,6 +4,7 @@
 #include "kernels/Baking.h"
 #include "kernels/Indirect.h"
 #include "kernels/KernelMath.h"
+#include "kernels/LightGrid.h"
 #include "kernels/PointLight.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/Sun.h"
@@ -63,10 +64,12 @@ void CountDirectRays(const LightingResources& r, const std::vector<std::int32_t>
 } // namespace
 
 std::vector<PassRate> MeasurePasses(SceneArrays& scene, const std::vector<std::int32_t>& vertices) {
-    // As a dispatch runs the kernels: over the prepared walk records.
+    // As a dispatch runs the kernels: over the prepared walk records, with the light grid.
     const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+    const std::unique_ptr<LightGrid> lightGrid = BuildLightGrid(scene.Resources());
     LightingResources r = scene.Resources();
     r.walk = walk.get();
+    r.lightGrid = lightGrid.get();
     std::vector<std::uint32_t> perVertex(vertices.begin(), vertices.end());
     std::set<std::uint32_t> blocks;
     for (std::int32_t v : vertices) {

@@ -2,6 +2,7 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/LightGrid.h"
 
 #include <algorithm>
 
@@ -50,15 +51,28 @@ void BakeAmbientGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const std::int64_t lightCount = std::min<std::int64_t>(r.g_levelInfo->nTotalLights, r.nLights);
 
     float4 g_sharedAcc[kGroupSize];
-    for (std::uint32_t t = 0; t < kGroupSize; ++t) {
-        float4 product = Splat(1.0f);
-        for (std::int64_t i = t; i < lightCount; i += kGroupSize) {
+    const auto candidates = r.lightGrid ? r.lightGrid->Candidates(vd.vertex) : std::nullopt;
+    if (candidates) {
+        // Only the lights that may reach the vertex, each applied in its own lane in the same
+        // order as below: the others would apply nothing.
+        std::fill(std::begin(g_sharedAcc), std::end(g_sharedAcc), Splat(1.0f));
+        for (const std::uint32_t i : *candidates) {
             float4 k;
-            if (AmbientFactor(r, vd, r.aLights[i], k)) {
-                product *= k;
+            if (i < lightCount && AmbientFactor(r, vd, r.aLights[i], k)) {
+                g_sharedAcc[i % kGroupSize] *= k;
             }
         }
-        g_sharedAcc[t] = product;
+    } else {
+        for (std::uint32_t t = 0; t < kGroupSize; ++t) {
+            float4 product = Splat(1.0f);
+            for (std::int64_t i = t; i < lightCount; i += kGroupSize) {
+                float4 k;
+                if (AmbientFactor(r, vd, r.aLights[i], k)) {
+                    product *= k;
+                }
+            }
+            g_sharedAcc[t] = product;
+        }
     }
     ReduceProduct(g_sharedAcc);
     if (groupIndex < r.nVertexAccumulation) {

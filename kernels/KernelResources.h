@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct LightGrid;
 struct WalkGeometry;
 
 struct LightingResources {
@@ -38,6 +39,8 @@ struct LightingResources {
     const SLevelInfo* g_levelInfo; // b0; never null
     // Optional: the walk's records derived from t2..t4 (see WalkGeometry.h); faster, same bits.
     const WalkGeometry* walk = nullptr;
+    // Optional: which lights may reach each part of the level (see LightGrid.h); same bits.
+    const LightGrid* lightGrid = nullptr;
 };
 
 // The vertex normals kernel has its own layout.

@@ -2,6 +2,7 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/LightGrid.h"
 
 #include <algorithm>
 
@@ -65,15 +66,28 @@ void PointLightGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const std::int64_t lightCount = std::min<std::int64_t>(info.nTotalLights, r.nLights);
 
     float4 shared[kGroupSize];
-    for (std::uint32_t t = 0; t < kGroupSize; ++t) {
-        float4 sum = Splat(0.0f);
-        for (std::int64_t i = t; i < lightCount; i += kGroupSize) {
+    const auto candidates = r.lightGrid ? r.lightGrid->Candidates(vd.vertex) : std::nullopt;
+    if (candidates) {
+        // Only the lights that may reach the vertex, each added to its own lane in the same
+        // order as below: the others would add nothing.
+        std::fill(std::begin(shared), std::end(shared), Splat(0.0f));
+        for (const std::uint32_t i : *candidates) {
             float4 k;
-            if (LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
-                sum += k;
+            if (i < lightCount && LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
+                shared[i % kGroupSize] += k;
             }
         }
-        shared[t] = sum;
+    } else {
+        for (std::uint32_t t = 0; t < kGroupSize; ++t) {
+            float4 sum = Splat(0.0f);
+            for (std::int64_t i = t; i < lightCount; i += kGroupSize) {
+                float4 k;
+                if (LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
+                    sum += k;
+                }
+            }
+            shared[t] = sum;
+        }
     }
     ReduceSum(shared);
     if (groupIndex < r.nVertexAccumulation) {
