@@ -222,34 +222,54 @@ const float3* CachedRaySet(std::uint32_t m) {
     return set.data();
 }
 
+namespace {
+
+// A corner as seen from the interpolated point: the unit direction to it and its distance (with
+// the guard added).
+struct SCornerView {
+    float3 direction;
+    float distance;
+};
+
+SCornerView ViewCorner(const LightingResources& r, std::uint32_t vertex, float3 p) {
+    const float3 w = VertexPosition(r, vertex) - p;
+    const float distance = length(w) + kInterpolationGuard;
+    return {w / distance, distance};
+}
+
+// tan(angle / 2) between two corner directions, as the mean-value weights use it.
+float TanHalfAngle(float3 a, float3 b) {
+    return length(cross(a, b)) / (1.0f + dot(a, b) + kInterpolationGuard);
+}
+
+} // namespace
+
 float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
     const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex));
     const std::uint32_t count = s.nNumVertices;
-    if (r.aVertexColors == nullptr) {
+    if (r.aVertexColors == nullptr || count == 0) {
         return Splat(0.0f); // nothing bound reads as zero
     }
+    // Corner k's weight is (tan of the half angle to corner k - 1 + that to corner k + 1) over its
+    // distance. Each corner's direction and each edge's half-angle term are computed once and
+    // handed on to the next corner: the same values a fresh computation per corner gives.
+    const SCornerView first = ViewCorner(r, s.nFirstVertex, p);
+    const float firstEdge =
+        TanHalfAngle(first.direction, ViewCorner(r, s.nFirstVertex + count - 1, p).direction);
+    SCornerView current = first;
+    float edgeBefore = firstEdge;
     float4 sum = Splat(0.0f);
     float weightSum = 0.0f;
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t prev = (k + count - 1) % count;
-        const std::uint32_t next = (k + 1) % count;
-        float3 wPrev = VertexPosition(r, s.nFirstVertex + prev) - p;
-        float3 wCurr = VertexPosition(r, s.nFirstVertex + k) - p;
-        float3 wNext = VertexPosition(r, s.nFirstVertex + next) - p;
-        const float lenPrev = length(wPrev) + kInterpolationGuard;
-        const float lenCurr = length(wCurr) + kInterpolationGuard;
-        const float lenNext = length(wNext) + kInterpolationGuard;
-        wPrev = wPrev / lenPrev;
-        wCurr = wCurr / lenCurr;
-        wNext = wNext / lenNext;
-        const float tanHalfPrev =
-            length(cross(wCurr, wPrev)) / (1.0f + dot(wCurr, wPrev) + kInterpolationGuard);
-        const float tanHalfNext =
-            length(cross(wNext, wCurr)) / (1.0f + dot(wNext, wCurr) + kInterpolationGuard);
-        const float weight = (tanHalfPrev + tanHalfNext) / lenCurr;
+        const bool last = k + 1 == count;
+        const SCornerView next = last ? first : ViewCorner(r, s.nFirstVertex + k + 1, p);
+        const float edgeAfter = last ? firstEdge : TanHalfAngle(next.direction, current.direction);
+        const float weight = (edgeBefore + edgeAfter) / current.distance;
         const float4 color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
         sum += color * weight;
         weightSum += weight;
+        current = next;
+        edgeBefore = edgeAfter;
     }
     if (weightSum < kInterpolationGuard) {
         return Splat(0.0f);

@@ -72,7 +72,8 @@ float4 ReferenceIndirect(const LightingResources& r, std::int32_t vertex) {
         if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
             return Splat(0.0f);
         }
-        return hit.albedo * InterpolateSurfaceLight(r, payload.nHitSurfaceIndex, payload.hitPos) *
+        return hit.albedo *
+                   ReferenceInterpolateSurfaceLight(r, payload.nHitSurfaceIndex, payload.hitPos) *
                    payload.attenuation +
                payload.reflection;
     });

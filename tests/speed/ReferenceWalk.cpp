@@ -45,6 +45,38 @@ bool Crossed(const LightingResources& r, const SSurface& s, float3 start, float3
 
 } // namespace
 
+float4 ReferenceInterpolateSurfaceLight(const LightingResources& r, std::int32_t surface,
+                                        float3 p) {
+    const SSurface& s = r.aSurfaces[surface];
+    const std::uint32_t count = s.nNumVertices;
+    if (r.aVertexColors == nullptr) {
+        return Splat(0.0f);
+    }
+    constexpr float kGuard = 1e-5f;
+    float4 sum = Splat(0.0f);
+    float weightSum = 0.0f;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        float3 wPrev = Corner(r, s, (k + count - 1) % count) - p;
+        float3 wCurr = Corner(r, s, k) - p;
+        float3 wNext = Corner(r, s, (k + 1) % count) - p;
+        const float lenPrev = length(wPrev) + kGuard;
+        const float lenCurr = length(wCurr) + kGuard;
+        const float lenNext = length(wNext) + kGuard;
+        wPrev = wPrev / lenPrev;
+        wCurr = wCurr / lenCurr;
+        wNext = wNext / lenNext;
+        const float tanHalfPrev = length(cross(wCurr, wPrev)) / (1.0f + dot(wCurr, wPrev) + kGuard);
+        const float tanHalfNext = length(cross(wNext, wCurr)) / (1.0f + dot(wNext, wCurr) + kGuard);
+        const float weight = (tanHalfPrev + tanHalfNext) / lenCurr;
+        sum += r.aVertexColors[s.nFirstVertex + k] * weight;
+        weightSum += weight;
+    }
+    if (weightSum < kGuard) {
+        return Splat(0.0f);
+    }
+    return sum / weightSum;
+}
+
 bool ReferenceTraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sector,
                        float3 start, float3 end, bool gatherReflection) {
     std::int32_t recurse = 0;
@@ -84,7 +116,7 @@ bool ReferenceTraceRay(const LightingResources& r, SRayPayload& payload, std::in
                     emissive *= kSurfaceAlpha;
                 }
                 if (gatherReflection) {
-                    const float4 light = InterpolateSurfaceLight(r, hitSurface, hit);
+                    const float4 light = ReferenceInterpolateSurfaceLight(r, hitSurface, hit);
                     payload.reflection += (albedo * light + emissive) * payload.attenuation;
                 }
                 if (translucent) {

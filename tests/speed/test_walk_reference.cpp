@@ -93,6 +93,38 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     EXPECT_GT(attenuated, 0u);
 }
 
+// The kernels' interpolation gives the reference's bits at corners, on edges, inside and outside
+// polygons of every shape the generator makes (and on a two-corner and a one-corner polygon).
+TEST(InterpolateSurfaceLight, SameBitsAsTheReference) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Open, 24, 3));
+    RefHost host(builder.Take());
+    SceneArrays scene = GatherScene(host, 4);
+    DressPortals(scene);
+    scene.surfaces[1].nNumVertices = 2;
+    scene.surfaces[2].nNumVertices = 1;
+    const LightingResources r = scene.Resources();
+    std::uint64_t points = 0;
+    for (std::uint32_t i = 0; i < scene.surfaces.size(); ++i) {
+        const SSurface& s = scene.surfaces[i];
+        const float3 a = xyz(scene.vertices[s.nFirstVertex].position);
+        const float3 b = xyz(scene.vertices[s.nFirstVertex + (s.nNumVertices > 1)].position);
+        const float3 c = xyz(scene.vertices[s.nFirstVertex + s.nNumVertices / 2].position);
+        const float3 samples[] = {a,
+                                  (a + b) * 0.5f,
+                                  (a + b + c) * (1.0f / 3.0f),
+                                  a * 0.9f + c * 0.1f,
+                                  a * 1.5f - c * 0.5f,
+                                  (a + c) * 0.5f + xyz(s.normal) * 0.25f};
+        for (const float3 p : samples) {
+            const float4 fast = InterpolateSurfaceLight(r, std::int32_t(i), p);
+            const float4 reference = ReferenceInterpolateSurfaceLight(r, std::int32_t(i), p);
+            ASSERT_EQ(std::memcmp(&fast, &reference, sizeof fast), 0) << "surface " << i;
+            ++points;
+        }
+    }
+    EXPECT_GT(points, 1000u);
+}
+
 // Records that point outside the bound arrays get no prepared records (the walk then reads the
 // records as before); a surface with no corners is kept, as it is never crossed.
 TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
