@@ -16,9 +16,11 @@ struct RayCompareResult {
     std::uint64_t hitMissAgree = 0;
     std::uint64_t bothHit = 0;
     std::uint64_t distanceAgree = 0; // of bothHit, within kDistanceTolerance
-    // Rays that either tracer stops within kStartTolerance of their start, and the same
-    // figures over the other rays.
+    // Rays decided within kStartTolerance of their start (at their own corner); disagreements
+    // elsewhere on rays whose outcome flips when the segment's end moves a little (grazing an
+    // edge); and the same figures as above over the rest.
     std::uint64_t grazing = 0;
+    std::uint64_t edgeGrazing = 0;
     std::uint64_t clearAgree = 0;
     std::uint64_t clearBothHit = 0;
     std::uint64_t clearDistanceAgree = 0;

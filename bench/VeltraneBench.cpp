@@ -49,6 +49,18 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
+// The fastest of three bakes of the same generated level, each on a fresh copy.
+BakeTiming BestBake(int sectors, int workers) {
+    BakeTiming best = TimeWholeBake(sectors, workers);
+    for (int run = 1; run < 3; ++run) {
+        const BakeTiming again = TimeWholeBake(sectors, workers);
+        if (again.seconds < best.seconds) {
+            best = again;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,13 +74,16 @@ int main(int argc, char** argv) {
     std::printf("\nSky and emissive ray set, Mrays/s (walk = TraceRay, bvh = rtcIntersect1, "
                 "occ = rtcOccluded1; 1t = one thread, all = %u threads)\n",
                 cores);
-    std::printf("agree = same hit/miss; graze = rays either tracer stops within 1e-3 of their "
-                "start (leaving through a surface at their own vertex); clear = agreement on the "
-                "other rays; cdist = of those hit by both, distances within 1e-3; maxdist = "
+    std::printf("agree = same hit/miss; graze = rays decided within 1e-3 of their start, at "
+                "their own corner (either tracer stops there, or the walk finds no exit there); "
+                "edge = other disagreements whose outcome flips when the segment's end moves by "
+                "0.01 (grazing an edge or lying in a plane); clear = hit/miss agreement on the "
+                "remaining rays; cdist = of those hit by both, distances within 1e-3; maxdist = "
                 "largest distance difference on them\n");
-    std::printf("%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %9s %8s %8s\n",
-                "level", "sect", "verts", "rays", "walk1t", "bvh1t", "occ1t", "ratio", "walkAll",
-                "bvhAll", "pass1t", "p/bvh", "agree%", "graze%", "clear%", "cdist%", "maxdist");
+    std::printf(
+        "%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %7s %9s %8s %8s\n",
+        "level", "sect", "verts", "rays", "walk1t", "bvh1t", "occ1t", "ratio", "walkAll", "bvhAll",
+        "pass1t", "p/bvh", "agree%", "graze%", "edge%", "clear%", "cdist%", "maxdist");
     std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
     for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
         for (int size : sizes) {
@@ -87,8 +102,9 @@ int main(int argc, char** argv) {
             const double ratio = walk1 / bvh1;
             worstRatio = std::min(worstRatio, ratio);
             const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
+            const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
             std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %6.2f | %7.2f %7.2f | %7.2f "
-                        "%6.2f | %8.3f %7.3f %9.4f %8.4f %8.1e\n",
+                        "%6.2f | %8.3f %7.3f %7.3f %9.4f %8.4f %8.1e\n",
                         std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
                         scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1, bvh1,
                         Mrays(c.rays, c.occluded1), ratio, Mrays(c.rays, c.walkAll),
@@ -96,7 +112,8 @@ int main(int argc, char** argv) {
                         Mrays(sky.rays, sky.seconds1) / bvh1,
                         100.0 * double(c.hitMissAgree) / double(c.rays),
                         100.0 * double(c.grazing) / double(c.rays),
-                        100.0 * double(c.clearAgree) / double(c.rays - c.grazing),
+                        100.0 * double(c.edgeGrazing) / double(c.rays),
+                        clear ? 100.0 * double(c.clearAgree) / double(clear) : 100.0,
                         c.clearBothHit
                             ? 100.0 * double(c.clearDistanceAgree) / double(c.clearBothHit)
                             : 100.0,
@@ -125,7 +142,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
-                "cores)\n");
+                "cores; fastest of three)\n");
     std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
                 "vs mean");
     // About 1,000 to 60,000 vertices (100,000 with --full).
@@ -135,7 +152,7 @@ int main(int argc, char** argv) {
     }
     std::vector<BakeTiming> bakes;
     for (int s : bakeSizes) {
-        bakes.push_back(TimeWholeBake(s, 0));
+        bakes.push_back(BestBake(s, 0));
     }
     double meanPerVertex = 0.0;
     for (const BakeTiming& b : bakes) {
@@ -147,8 +164,8 @@ int main(int argc, char** argv) {
                     perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
     }
     constexpr int kSpeedUpSectors = 240;
-    const BakeTiming one = TimeWholeBake(kSpeedUpSectors, 1);
-    const BakeTiming all = TimeWholeBake(kSpeedUpSectors, 0);
+    const BakeTiming one = BestBake(kSpeedUpSectors, 1);
+    const BakeTiming all = BestBake(kSpeedUpSectors, 0);
     std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n", one.seconds,
                 all.seconds, one.seconds / all.seconds, one.vertices);
 
