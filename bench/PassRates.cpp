@@ -18,17 +18,27 @@ namespace {
 
 using GroupFn = void (*)(const LightingResources&, std::uint32_t);
 
+// Seconds per run of the groups; short passes are repeated until the clock has something to
+// measure.
 double Time(const std::vector<std::uint32_t>& groups, const LightingResources& r, GroupFn fn,
             bool allCores) {
+    constexpr double kMinSeconds = 0.2;
     const auto t = std::chrono::steady_clock::now();
-    if (allCores) {
-        tbb::parallel_for(std::size_t(0), groups.size(), [&](std::size_t i) { fn(r, groups[i]); });
-    } else {
-        for (std::uint32_t g : groups) {
-            fn(r, g);
+    double elapsed = 0.0;
+    int runs = 0;
+    do {
+        if (allCores) {
+            tbb::parallel_for(std::size_t(0), groups.size(),
+                              [&](std::size_t i) { fn(r, groups[i]); });
+        } else {
+            for (std::uint32_t g : groups) {
+                fn(r, g);
+            }
         }
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        ++runs;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    } while (elapsed < kMinSeconds);
+    return elapsed / runs;
 }
 
 // The rays the point light and sun passes trace: their cheap rejections repeated.
