@@ -22,7 +22,7 @@ struct Plane {
 };
 
 std::optional<Plane> SurfacePlane(const RefSector& sector, const RefSurface& surface) {
-    const auto polygon = SurfacePolygon(sector, surface);
+    const auto polygon = SurfacePoints(sector, surface);
     const auto normal = UnitNormal(polygon);
     if (!normal) {
         return std::nullopt;
@@ -68,7 +68,7 @@ int FindHostSurface(const RefLevel& level, int sector, const std::vector<Vec3d>&
         if (!plane || Dot(plane->normal, facing) < 1.0 - 1e-9 || !OnPlane(polygon, *plane)) {
             continue;
         }
-        const auto planes = EdgePlanes(SurfacePolygon(*owner, surface), plane->normal);
+        const auto planes = EdgePlanes(SurfacePoints(*owner, surface), plane->normal);
         const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const Vec3d& p) {
             return IsInsideAll(planes, p, kSamePointTolerance);
         });
@@ -89,7 +89,7 @@ int Carve(RefLevel& level, int sector, int surface, const std::vector<Vec3d>& po
         const Vec3d& a = polygon[i];
         const Vec3d inward = Cross(normal, polygon[(i + 1) % count] - a);
         const RefSector& owner = level.sectors[static_cast<std::size_t>(sector)];
-        const auto piece = SurfacePolygon(owner, owner.surfaces[static_cast<std::size_t>(current)]);
+        const auto piece = SurfacePoints(owner, owner.surfaces[static_cast<std::size_t>(current)]);
         const double length = Length(inward);
         if (!(length > 0.0)) {
             continue;
@@ -153,7 +153,7 @@ int LevelBuilder::AddConvexSector(const std::vector<Vec3d>& vertices,
     for (std::vector<int> face : faces) {
         RefSurface surface = NewSurface(face);
         surface.material = material;
-        const auto polygon = SurfacePolygon(sector, surface);
+        const auto polygon = SurfacePoints(sector, surface);
         const auto normal = UnitNormal(polygon);
         if (normal && Dot(*normal, center - polygon.front()) < 0.0) {
             std::reverse(surface.corners.begin(), surface.corners.end());
@@ -244,7 +244,7 @@ Opening LevelBuilder::AddOpening(int sectorA, int sectorB, const std::vector<Vec
     // Each side may carry points the other lacks (from earlier cuts of its neighbours).
     const auto pointsOf = [&](int sector, int surface) {
         const RefSector& owner = level_.sectors[static_cast<std::size_t>(sector)];
-        return SurfacePolygon(owner, owner.surfaces[static_cast<std::size_t>(surface)]);
+        return SurfacePoints(owner, owner.surfaces[static_cast<std::size_t>(surface)]);
     };
     ConformSurfaceToPoints(level_, sectorA, portalA, pointsOf(sectorB, portalB));
     ConformSurfaceToPoints(level_, sectorB, portalB, pointsOf(sectorA, portalA));
@@ -267,13 +267,13 @@ Opening LevelBuilder::AddOpenWall(int sectorA, int sectorB, const OpeningStyle& 
         if (fa.HasAdjoin() || !planeA) {
             continue;
         }
-        const auto polygonA = SurfacePolygon(*a, fa);
+        const auto polygonA = SurfacePoints(*a, fa);
         for (const RefSurface& fb : b->surfaces) {
             const auto planeB = SurfacePlane(*b, fb);
             if (fb.HasAdjoin() || !planeB || Dot(planeA->normal, planeB->normal) > -1.0 + 1e-9) {
                 continue;
             }
-            const auto polygonB = SurfacePolygon(*b, fb);
+            const auto polygonB = SurfacePoints(*b, fb);
             if (!OnPlane(polygonB, *planeA)) {
                 continue;
             }

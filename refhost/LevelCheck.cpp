@@ -104,7 +104,7 @@ private:
         if (!cornersOk) {
             return false;
         }
-        const auto polygon = SurfacePolygon(sector, surface);
+        const auto polygon = SurfacePoints(sector, surface);
         if (!UnitNormal(polygon)) {
             Warning(place(), "the surface has no area");
             return true;
@@ -150,8 +150,8 @@ private:
         if (!cornersOk) {
             return;
         }
-        const auto mine = SurfacePolygon(level_.sectors[s], surface);
-        const auto theirs = SurfacePolygon(other, mirror);
+        const auto mine = SurfacePoints(level_.sectors[s], surface);
+        const auto theirs = SurfacePoints(other, mirror);
         if (mirror.corners.size() == theirs.size() &&
             !CornersMirror(mine, theirs, kMirrorTolerance)) {
             Error(place, "the corners of " + mirrorName +
@@ -171,7 +171,7 @@ private:
         std::size_t worstSurface = 0;
         int worstVertex = -1;
         for (std::size_t f = 0; f < sector.surfaces.size(); ++f) {
-            const auto polygon = SurfacePolygon(sector, sector.surfaces[f]);
+            const auto polygon = SurfacePoints(sector, sector.surfaces[f]);
             const auto normal = UnitNormal(polygon);
             if (!normal) {
                 continue;
@@ -210,7 +210,7 @@ int CountOpenEdges(const RefSector& sector) {
         return Key{a.x, a.y, a.z, b.x, b.y, b.z};
     };
     for (const RefSurface& surface : sector.surfaces) {
-        const auto polygon = SurfacePolygon(sector, surface);
+        const auto polygon = SurfacePoints(sector, surface);
         for (std::size_t k = 0; k < polygon.size(); ++k) {
             ++directed[key(polygon[k], polygon[(k + 1) % polygon.size()])];
         }

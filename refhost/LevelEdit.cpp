@@ -142,7 +142,7 @@ void ConformSurfaceToPoints(RefLevel& level, int sector, int surface,
         if (owner == nullptr || target == nullptr) {
             return;
         }
-        const std::vector<Vec3d> polygon = SurfacePolygon(*owner, *target);
+        const std::vector<Vec3d> polygon = SurfacePoints(*owner, *target);
         const std::size_t count = polygon.size();
         for (std::size_t k = 0; k < count; ++k) {
             const Vec3d& a = polygon[k];
@@ -177,7 +177,7 @@ int SplitSurfaceByPlane(RefLevel& level, int sector, int surface, const Vec3d& n
         return -1;
     }
     const RefSector& owner = level.sectors[static_cast<std::size_t>(sector)];
-    const std::vector<Vec3d> polygon = SurfacePolygon(owner, *target);
+    const std::vector<Vec3d> polygon = SurfacePoints(owner, *target);
     if (polygon.size() != target->corners.size()) {
         return -1;
     }
@@ -200,7 +200,7 @@ int SplitSurfaceByPlane(RefLevel& level, int sector, int surface, const Vec3d& n
         mirrorSurface = target->adjoinSurface;
         const RefSector& mirrorOwner = level.sectors[static_cast<std::size_t>(mirrorSector)];
         const RefSurface& mirror = mirrorOwner.surfaces[static_cast<std::size_t>(mirrorSurface)];
-        mirrorPolygon = SurfacePolygon(mirrorOwner, mirror);
+        mirrorPolygon = SurfacePoints(mirrorOwner, mirror);
         if (mirrorPolygon.size() != mirror.corners.size()) {
             return -1;
         }
@@ -262,8 +262,8 @@ bool PairAdjoin(RefLevel& level, int sectorA, int surfaceA, int sectorB, int sur
     if (a == nullptr || b == nullptr || a == b) {
         return false;
     }
-    const auto polygonA = SurfacePolygon(level.sectors[static_cast<std::size_t>(sectorA)], *a);
-    const auto polygonB = SurfacePolygon(level.sectors[static_cast<std::size_t>(sectorB)], *b);
+    const auto polygonA = SurfacePoints(level.sectors[static_cast<std::size_t>(sectorA)], *a);
+    const auto polygonB = SurfacePoints(level.sectors[static_cast<std::size_t>(sectorB)], *b);
     if (!CornersMirror(polygonA, polygonB, kMirrorTolerance)) {
         return false;
     }

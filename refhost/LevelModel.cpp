@@ -27,7 +27,7 @@ const RefSurface* FindSurface(const RefLevel& level, int sector, int surface) {
     return owner == nullptr ? nullptr : At(owner->surfaces, surface);
 }
 
-std::vector<Vec3d> SurfacePolygon(const RefSector& sector, const RefSurface& surface) {
+std::vector<Vec3d> SurfacePoints(const RefSector& sector, const RefSurface& surface) {
     std::vector<Vec3d> points;
     points.reserve(surface.corners.size());
     for (const int corner : surface.corners) {

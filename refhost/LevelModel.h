@@ -94,4 +94,4 @@ RefSurface* FindSurface(RefLevel& level, int sector, int surface);
 const RefSurface* FindSurface(const RefLevel& level, int sector, int surface);
 
 // Corner positions of a surface, in corner order. Corners naming a missing vertex are left out.
-std::vector<Vec3d> SurfacePolygon(const RefSector& sector, const RefSurface& surface);
+std::vector<Vec3d> SurfacePoints(const RefSector& sector, const RefSurface& surface);

@@ -34,7 +34,7 @@ bool SectorContains(const RefSector& sector, const Vec3d& p) {
         return false;
     }
     for (const RefSurface& surface : sector.surfaces) {
-        const std::vector<Vec3d> polygon = SurfacePolygon(sector, surface);
+        const std::vector<Vec3d> polygon = SurfacePoints(sector, surface);
         const auto normal = UnitNormal(polygon);
         if (!normal) {
             continue;
@@ -75,7 +75,7 @@ int RefHost::GetSurfaceCenter(int sector, int surface, double* x, double* y, dou
         return -1;
     }
     const std::vector<Vec3d> polygon =
-        SurfacePolygon(level_.sectors[static_cast<std::size_t>(sector)], *source);
+        SurfacePoints(level_.sectors[static_cast<std::size_t>(sector)], *source);
     if (polygon.empty()) {
         return -1;
     }
@@ -115,8 +115,8 @@ bool RefHost::FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surface
     if (first == nullptr || second == nullptr || first == second) {
         return false;
     }
-    const auto pa = SurfacePolygon(level_.sectors[static_cast<std::size_t>(sectorA)], *first);
-    const auto pb = SurfacePolygon(level_.sectors[static_cast<std::size_t>(sectorB)], *second);
+    const auto pa = SurfacePoints(level_.sectors[static_cast<std::size_t>(sectorA)], *first);
+    const auto pb = SurfacePoints(level_.sectors[static_cast<std::size_t>(sectorB)], *second);
     if (pa.size() != first->corners.size() || pb.size() != second->corners.size()) {
         return false;
     }
@@ -179,7 +179,7 @@ int RefHost::GetSurfaceNormal(int sector, int surface, double normal[3]) {
         return -1;
     }
     const auto unit =
-        UnitNormal(SurfacePolygon(level_.sectors[static_cast<std::size_t>(sector)], *source));
+        UnitNormal(SurfacePoints(level_.sectors[static_cast<std::size_t>(sector)], *source));
     if (!unit) {
         return -1;
     }

@@ -5,14 +5,8 @@
 #include "cleave/CleaveContext.h"
 #include "cleave/CleavePolygon.h"
 #include "cleave/ShadowPropagation.h"
-
-// The host's free function SurfacePolygon and the cleave's record SurfacePolygon live in
-// separate layers that only tests see together; the clash is harmless here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "refhost/LevelBuilder.h"
 #include "refhost/RefHost.h"
-#pragma GCC diagnostic pop
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -57,7 +51,7 @@ inline std::vector<int> SurfaceCounts(const RefHost& host) {
 
 inline std::vector<Vec3d> Corners(const RefHost& host, int sector, int surface) {
     const RefSector& owner = host.Level().sectors[std::size_t(sector)];
-    return SurfacePolygon(owner, owner.surfaces[std::size_t(surface)]);
+    return SurfacePoints(owner, owner.surfaces[std::size_t(surface)]);
 }
 
 // The surfaces of a sector whose corners all lie on the plane normal . p = offset (|normal| = 1).

@@ -7,13 +7,9 @@
 #include "cleave/CogLinkedMarking.h"
 #include "cleave/LargeSurfaceSplitting.h"
 #include "host/Utf16.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "refhost/LevelCheck.h"
 #include "refhost/LevelEdit.h"
 #include "refhost/LevelFile.h"
-#pragma GCC diagnostic pop
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,12 +2,8 @@
 
 #include "RefLevelUtil.h"
 #include "cleave/SurfaceCleaving.h"
-#include "scene/SceneRecords.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "refhost/LevelEdit.h"
-#pragma GCC diagnostic pop
+#include "scene/SceneRecords.h"
 
 #include <gtest/gtest.h>
 

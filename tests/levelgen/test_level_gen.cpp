@@ -41,7 +41,7 @@ Census Count(const RefLevel& level) {
             zHi = std::max(zHi, v.z);
         }
         for (const RefSurface& s : sector.surfaces) {
-            const auto polygon = SurfacePolygon(sector, s);
+            const auto polygon = SurfacePoints(sector, s);
             bool flat = true;
             for (const Vec3d& v : polygon) {
                 flat = flat && std::fabs(v.z - polygon[0].z) < 1e-9;

@@ -86,7 +86,7 @@ inline void ExpectSoundLevel(const RefLevel& level) {
 
 inline std::vector<Vec3d> PolygonOf(const RefLevel& level, int sector, int surface) {
     const RefSector& owner = level.sectors.at(static_cast<std::size_t>(sector));
-    return SurfacePolygon(owner, owner.surfaces.at(static_cast<std::size_t>(surface)));
+    return SurfacePoints(owner, owner.surfaces.at(static_cast<std::size_t>(surface)));
 }
 
 inline double PolygonArea(const std::vector<Vec3d>& polygon) {

@@ -86,7 +86,7 @@ std::array<double, 2> Range(const std::vector<Vec3d>& polygon, int axis) {
 void TileSurface(RefLevel& level, int sector, int surface, const std::array<double, 3>& step) {
     const RefSector& owner = level.sectors[static_cast<std::size_t>(sector)];
     const std::vector<Vec3d> polygon =
-        SurfacePolygon(owner, owner.surfaces[static_cast<std::size_t>(surface)]);
+        SurfacePoints(owner, owner.surfaces[static_cast<std::size_t>(surface)]);
     std::vector<int> pieces = {surface};
     for (int axis = 0; axis < 3; ++axis) {
         const double size = step[static_cast<std::size_t>(axis)];
@@ -109,7 +109,7 @@ void TileSurface(RefLevel& level, int sector, int surface, const std::array<doub
 }
 
 Vec3d UnitNormalOf(const RefSector& sector, const RefSurface& surface) {
-    const auto polygon = SurfacePolygon(sector, surface);
+    const auto polygon = SurfacePoints(sector, surface);
     Vec3d sum;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
         sum = sum + Cross(polygon[i], polygon[(i + 1) % polygon.size()]);
