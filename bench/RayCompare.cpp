@@ -68,6 +68,14 @@ RTCRayHit MakeRayHit(const BenchRay& ray) {
     return rh;
 }
 
+// The BVH tracer's answer in the walk's terms: hit or miss, and the distance along the segment.
+Outcome OutcomeOf(const RTCRayHit& rh, const BenchRay& ray) {
+    Outcome o;
+    o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
+    return o;
+}
+
 // A query context that carries the triangles' surface normals to the filter.
 struct FrontContext {
     RTCIntersectContext context;
@@ -97,10 +105,7 @@ Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     RTCRayHit rh = MakeRayHit(ray);
     rh.ray.tnear = 0.0f;
     rtcIntersect1(embree.Scene(), &front.context, &rh);
-    Outcome o;
-    o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
-    return o;
+    return OutcomeOf(rh, ray);
 }
 
 Outcome Intersect(RTCScene scene, const BenchRay& ray) {
@@ -108,10 +113,7 @@ Outcome Intersect(RTCScene scene, const BenchRay& ray) {
     rtcInitIntersectContext(&context);
     RTCRayHit rh = MakeRayHit(ray);
     rtcIntersect1(scene, &context, &rh);
-    Outcome o;
-    o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
-    return o;
+    return OutcomeOf(rh, ray);
 }
 
 bool Occluded(RTCScene scene, const BenchRay& ray) {

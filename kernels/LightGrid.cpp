@@ -18,8 +18,14 @@ bool Finite(float3 p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// The cell coordinate of x along one axis, before clamping. Lists and lookups both use it: it
+// never decreases as x grows, so a point outside a light's cell range is outside its reach.
+double CellCoordinate(double x, double origin, double cellSize) {
+    return std::floor((x - origin) / cellSize);
+}
+
 std::uint32_t CellOf(double x, double origin, double cellSize, std::uint32_t cells) {
-    const double c = std::floor((x - origin) / cellSize);
+    const double c = CellCoordinate(x, origin, cellSize);
     if (!(c > 0.0)) {
         return 0;
     }
@@ -35,7 +41,7 @@ std::optional<std::span<const std::uint32_t>> LightGrid::Candidates(float3 p) co
     const double xyz[3] = {p.x, p.y, p.z};
     std::uint64_t index = 0;
     for (int a = 2; a >= 0; --a) {
-        const double c = std::floor((xyz[a] - origin[a]) / cellSize);
+        const double c = CellCoordinate(xyz[a], origin[a], cellSize);
         if (!(c >= 0.0) || c >= double(cells[a])) {
             return std::nullopt;
         }

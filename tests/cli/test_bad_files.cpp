@@ -2,55 +2,19 @@
 // a message naming the file, the place and the fault, and leaves the file as it was; a bad
 // colormap or material gives its own message while the bake goes on.
 #include "support/ScratchFolder.h"
+#include "support/VeltraneRun.h"
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int exitStatus = -1;
-    std::string output; // standard output and standard error together
-};
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-RunResult RunVeltrane(const std::vector<std::string>& args) {
-    std::string command = Quoted(VELTRANE_EXE);
-    for (const std::string& arg : args) {
-        command += " " + Quoted(arg);
-    }
-    command += " </dev/null 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -144,9 +108,9 @@ TEST_P(BadLevelFile, RefusedWithExitOneAndLeftUntouched) {
         if (std::string(command) != "info") {
             args.insert(args.end(), {"--threads", "1", "--yes"});
         }
-        const RunResult run = RunVeltrane(args);
+        const VeltraneRun run = RunVeltrane(args);
         SCOPED_TRACE(std::string(command) + " output:\n" + run.output);
-        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.status, 1);
         const std::string errorLine = "error: " + level.string() + ": ";
         const std::size_t at = run.output.find(errorLine);
         ASSERT_NE(at, std::string::npos);
@@ -217,10 +181,10 @@ TEST_P(BadResourceFile, ReportedAtEveryBakeWhileTheBakeGoesOn) {
     const fs::path outPath = scratch.Path() / "baked.level.json";
     WriteBytes(levelPath, level);
 
-    const RunResult run = RunVeltrane({"bake", levelPath.string(), "-o", outPath.string(),
-                                       "--threads", "1", "--set", "bake_indirect_light=0"});
+    const VeltraneRun run = RunVeltrane({"bake", levelPath.string(), "-o", outPath.string(),
+                                         "--threads", "1", "--set", "bake_indirect_light=0"});
     SCOPED_TRACE(run.output);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("error: " + c.message + "\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(levelPath), level);
     EXPECT_TRUE(fs::exists(outPath));
@@ -262,11 +226,11 @@ TEST(BadSettingsValue, FourHundredDigitsDoNotStopTheBake) {
     const fs::path levelPath = scratch.Path() / "room.level.json";
     WriteBytes(levelPath, level);
 
-    const RunResult run =
+    const VeltraneRun run =
         RunVeltrane({"bake", levelPath.string(), "-o", (scratch.Path() / "out.level.json").string(),
                      "--threads", "1"});
     SCOPED_TRACE(run.output);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("info: Finished light bake"), std::string::npos);
     EXPECT_EQ(run.output.find("error:"), std::string::npos);
     EXPECT_EQ(ReadBytes(levelPath), level);

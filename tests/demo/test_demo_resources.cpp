@@ -1,12 +1,9 @@
 // The demo's colormap and material files: their layout as the readers see it, and light-level
 // rows that darken every ordinary colour towards black and keep self-lit ones.
-#include "refhost/RefHost.h"
-#include "scene/ResourceCaches.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/resources/ResourceProject.h"
 #include "tools/demo/DemoMaterials.h"
 #include "tools/demo/DemoPalette.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -48,24 +45,8 @@ TEST(DemoColormap, MidLevelsShowHalfBrightShadesOfTheSameColour) {
     EXPECT_NEAR(ratio, 32.0 / 63.0, 0.07);
 }
 
-class DemoFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directory(project.Path() / "cmp");
-        std::filesystem::create_directory(project.Path() / "mat");
-        host.SetProjectFolder(project.Path());
-    }
-    void Write(const std::string& relative, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream out(project.Path() / relative, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
-
-    ScratchFolder project;
-    RefHost host;
-    CResourceCaches caches;
-};
+// A project folder with cmp/ and mat/, opened in the reference host, with fresh caches.
+using DemoFileTest = ResourceProject;
 
 TEST_F(DemoFileTest, ColormapFileReadsBackAsPaletteAndRows) {
     const std::vector<std::uint8_t> file = BuildDemoColormapFile();

@@ -1,39 +1,14 @@
 // The veltrane command's exit statuses and its effect on level files.
 #include "../support/ScratchFolder.h"
+#include "../support/VeltraneRun.h"
 #include "refhost/LevelBuilder.h"
 #include "refhost/LevelFile.h"
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
-
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs veltrane with the arguments (already quoted where needed), standard input empty.
-CommandRun Veltrane(const std::string& arguments) {
-    const std::string command = std::string(VELTRANE_EXE) + " " + arguments + " </dev/null 2>&1";
-    CommandRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), n);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
 
 std::string LastLine(const std::string& text) {
     const std::string trimmed = text.substr(0, text.find_last_not_of('\n') + 1);
@@ -68,7 +43,7 @@ protected:
     }
 
     static std::string Quote(const std::filesystem::path& path) {
-        return "'" + path.string() + "'";
+        return ShellQuoted(path.string());
     }
 
     ScratchFolder project;
@@ -78,9 +53,9 @@ protected:
 
 TEST_F(VeltraneCliTest, BakeLightsTheLevelAndSavesIt) {
     const auto level = WriteRoom();
-    const CommandRun run = Veltrane("bake " + Quote(level) +
-                                    " --set sky_emissive_ray_count=256 "
-                                    "--set indirect_ray_count=256");
+    const VeltraneRun run = RunVeltraneLine("bake " + Quote(level) +
+                                            " --set sky_emissive_ray_count=256 "
+                                            "--set indirect_ray_count=256");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("info: 2 Sectors in Level queued for baking."), std::string::npos)
         << run.output;
@@ -97,7 +72,7 @@ TEST_F(VeltraneCliTest, MalformedLevelExitsOneNamingThePlace) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 9, "\"cornerz\"");
     std::ofstream(level, std::ios::binary) << text;
-    const CommandRun run = Veltrane("bake " + Quote(level));
+    const VeltraneRun run = RunVeltraneLine("bake " + Quote(level));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("sectors[0].surfaces[0]"), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(level), text) << "the file on disk is untouched";
@@ -106,7 +81,7 @@ TEST_F(VeltraneCliTest, MalformedLevelExitsOneNamingThePlace) {
 TEST_F(VeltraneCliTest, ValidationMessageStopsTheBakeWithExitThree) {
     const auto level = WriteRoom();
     const std::string before = ReadFile(level);
-    const CommandRun run = Veltrane("bake " + Quote(level) + " --set indirect_bounces=9");
+    const VeltraneRun run = RunVeltraneLine("bake " + Quote(level) + " --set indirect_bounces=9");
     EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_NE(run.output.find("Enter an integer between 1 and 5."), std::string::npos);
     EXPECT_EQ(run.output.find("queued for baking"), std::string::npos) << "nothing was baked";
@@ -118,14 +93,14 @@ TEST_F(VeltraneCliTest, AnsweringNoToTheCleaveQuestionExitsThreeWithTheLevelUnch
     const std::string before = ReadFile(level);
     for (const char* answer : {"--no", ""}) { // without a terminal the answer is No
         SCOPED_TRACE(answer);
-        const CommandRun run =
-            Veltrane("bake " + Quote(level) + " --set allow_light_cleave=1 " + answer);
+        const VeltraneRun run =
+            RunVeltraneLine("bake " + Quote(level) + " --set allow_light_cleave=1 " + answer);
         EXPECT_EQ(run.status, 3) << run.output;
         EXPECT_EQ(ReadFile(level), before);
     }
-    const CommandRun yes =
-        Veltrane("bake " + Quote(level) + " --set allow_light_cleave=1 --yes " +
-                 "--set sky_emissive_ray_count=256 --set indirect_ray_count=256");
+    const VeltraneRun yes =
+        RunVeltraneLine("bake " + Quote(level) + " --set allow_light_cleave=1 --yes " +
+                        "--set sky_emissive_ray_count=256 --set indirect_ray_count=256");
     EXPECT_EQ(yes.status, 0) << yes.output;
     EXPECT_NE(yes.output.find("info: Finished light cleaving in "), std::string::npos);
 }
@@ -138,18 +113,19 @@ TEST_F(VeltraneCliTest, StoredSettingsApplyUnlessSetOnTheCommandLine) {
                              "bake_emissive_light", "bake_indirect_light", "gamma_correct"}) {
         off += std::string(" --set ") + name + "=0";
     }
-    const CommandRun stored = Veltrane("settings " + Quote(level) + off);
+    const VeltraneRun stored = RunVeltraneLine("settings " + Quote(level) + off);
     ASSERT_EQ(stored.status, 0) << stored.output;
     EXPECT_NE(stored.output.find("bake_sky_light = 0"), std::string::npos) << stored.output;
 
-    const CommandRun dark = Veltrane("bake " + Quote(level) + " --set sky_emissive_ray_count=256");
+    const VeltraneRun dark =
+        RunVeltraneLine("bake " + Quote(level) + " --set sky_emissive_ray_count=256");
     ASSERT_EQ(dark.status, 0) << dark.output;
     const LevelLoadResult unlit = LoadLevelFile(level);
     ASSERT_TRUE(unlit.ok);
     EXPECT_EQ(unlit.level.sectors[0].surfaces[0].light[0][0], 0.0f) << "no sky was baked";
 
-    const CommandRun lit = Veltrane("bake " + Quote(level) +
-                                    " --set bake_sky_light=1 --set sky_emissive_ray_count=256");
+    const VeltraneRun lit = RunVeltraneLine(
+        "bake " + Quote(level) + " --set bake_sky_light=1 --set sky_emissive_ray_count=256");
     ASSERT_EQ(lit.status, 0) << lit.output;
     const LevelLoadResult sky = LoadLevelFile(level);
     ASSERT_TRUE(sky.ok);
@@ -160,13 +136,14 @@ TEST_F(VeltraneCliTest, WorkerThreadsDoNotChangeTheOutputFile) {
     const auto level = WriteRoom();
     const std::string options =
         " --set sky_emissive_ray_count=256 --set indirect_ray_count=256 -o ";
-    ASSERT_EQ(Veltrane("bake " + Quote(level) + " --threads 1" + options +
-                       Quote(project.Path() / "one.level.json"))
+    ASSERT_EQ(RunVeltraneLine("bake " + Quote(level) + " --threads 1" + options +
+                              Quote(project.Path() / "one.level.json"))
                   .status,
               0);
-    ASSERT_EQ(Veltrane("bake " + Quote(level) + options + Quote(project.Path() / "all.level.json"))
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunVeltraneLine("bake " + Quote(level) + options + Quote(project.Path() / "all.level.json"))
+            .status,
+        0);
     const std::string one = ReadFile(project.Path() / "one.level.json");
     EXPECT_FALSE(one.empty());
     EXPECT_EQ(one, ReadFile(project.Path() / "all.level.json"));
@@ -181,18 +158,18 @@ TEST_F(VeltraneCliTest, UsageErrorsExitTwo) {
           "bake " + Quote(level) + " --set sky_emissive_ray_count=300",
           "bake " + Quote(level) + " --set colour=1", "light " + Quote(level) + " moon"}) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(Veltrane(arguments).status, 2);
+        EXPECT_EQ(RunVeltraneLine(arguments).status, 2);
     }
 }
 
 TEST_F(VeltraneCliTest, LightAndInfo) {
     const auto level = WriteRoom();
-    const CommandRun sun = Veltrane("light " + Quote(level) + " sun");
+    const VeltraneRun sun = RunVeltraneLine("light " + Quote(level) + " sun");
     ASSERT_EQ(sun.status, 0) << sun.output;
     EXPECT_EQ(LastLine(sun.output), "2") << "a new sun after the two lights";
-    const CommandRun sky = Veltrane("light " + Quote(level) + " sky");
+    const VeltraneRun sky = RunVeltraneLine("light " + Quote(level) + " sky");
     EXPECT_EQ(LastLine(sky.output), "1") << "the existing sky light";
-    const CommandRun info = Veltrane("info " + Quote(level));
+    const VeltraneRun info = RunVeltraneLine("info " + Quote(level));
     ASSERT_EQ(info.status, 0);
     EXPECT_NE(info.output.find("sectors: 2\n"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("lights: 3\n"), std::string::npos);
