@@ -2,9 +2,11 @@
 // as rays per second, and whole-bake time against vertex count. The last line is the worst
 // single-thread ratio of walk to BVH rays per second over the levels measured.
 //
-// Usage: veltrane-bench [--full] [--blocks N]
-//   --full      every vertex of every level, and bakes up to about 100,000 vertices
-//   --blocks N  sampled blocks of 256 vertices per level (default 8)
+// Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake]
+//   --full        every vertex of every level, and bakes up to about 100,000 vertices
+//   --blocks N    sampled blocks of 256 vertices per level (default 8)
+//   --level NAME  only that level of the ray and pass tables (rooms-300 … small-10000)
+//   --no-bake     skip the whole-bake tables
 
 #include "BakeScaling.h"
 #include "EmbreeScene.h"
@@ -32,6 +34,8 @@ double Mrays(std::uint64_t rays, double seconds) {
 struct Options {
     bool full = false;
     int blocks = 8;
+    std::string level; // empty: every level
+    bool bake = true;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -41,8 +45,13 @@ Options ParseOptions(int argc, char** argv) {
             o.full = true;
         } else if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) {
             o.blocks = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+            o.level = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-bake") == 0) {
+            o.bake = false;
         } else {
-            std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N]\n");
+            std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
+                                 "[--no-bake]\n");
             std::exit(2);
         }
     }
@@ -87,6 +96,10 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
     for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
         for (int size : sizes) {
+            const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
+            if (!options.level.empty() && name != options.level) {
+                continue;
+            }
             LevelBuilder builder = GenerateLevel(ProfileParams(profile, size, 1));
             RefHost host(builder.Take());
             SceneArrays scene = GatherScene(host, kRaysPerVertex);
@@ -101,7 +114,6 @@ int main(int argc, char** argv) {
             const double bvh1 = Mrays(c.rays, c.intersect1);
             const double ratio = walk1 / bvh1;
             worstRatio = std::min(worstRatio, ratio);
-            const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
             const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
             std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %6.2f | %7.2f %7.2f | %7.2f "
                         "%6.2f | %8.3f %7.3f %7.3f %9.4f %8.4f %8.1e\n",
@@ -123,6 +135,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (passTable.empty()) {
+        std::fprintf(stderr, "veltrane-bench: no level named %s\n", options.level.c_str());
+        return 2;
+    }
     std::printf("\nWhole passes on the sampled vertices, Mrays/s (ambient: Mvertices/s)\n");
     std::printf("%-12s", "level");
     for (const PassRate& p : passTable.front().second) {
@@ -141,33 +157,35 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
-                "cores; fastest of three)\n");
-    std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
-                "vs mean");
-    // About 1,000 to 60,000 vertices (100,000 with --full).
-    std::vector<int> bakeSizes = {12, 36, 120, 360, 720};
-    if (options.full) {
-        bakeSizes.push_back(1200);
+    if (options.bake) {
+        std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
+                    "cores; fastest of three)\n");
+        std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
+                    "vs mean");
+        // About 1,000 to 60,000 vertices (100,000 with --full).
+        std::vector<int> bakeSizes = {12, 36, 120, 360, 720};
+        if (options.full) {
+            bakeSizes.push_back(1200);
+        }
+        std::vector<BakeTiming> bakes;
+        for (int s : bakeSizes) {
+            bakes.push_back(BestBake(s, 0));
+        }
+        double meanPerVertex = 0.0;
+        for (const BakeTiming& b : bakes) {
+            meanPerVertex += b.seconds / b.vertices / double(bakes.size());
+        }
+        for (const BakeTiming& b : bakes) {
+            const double perVertex = b.seconds / b.vertices;
+            std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
+                        perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
+        }
+        constexpr int kSpeedUpSectors = 240;
+        const BakeTiming one = BestBake(kSpeedUpSectors, 1);
+        const BakeTiming all = BestBake(kSpeedUpSectors, 0);
+        std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n",
+                    one.seconds, all.seconds, one.seconds / all.seconds, one.vertices);
     }
-    std::vector<BakeTiming> bakes;
-    for (int s : bakeSizes) {
-        bakes.push_back(BestBake(s, 0));
-    }
-    double meanPerVertex = 0.0;
-    for (const BakeTiming& b : bakes) {
-        meanPerVertex += b.seconds / b.vertices / double(bakes.size());
-    }
-    for (const BakeTiming& b : bakes) {
-        const double perVertex = b.seconds / b.vertices;
-        std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
-                    perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
-    }
-    constexpr int kSpeedUpSectors = 240;
-    const BakeTiming one = BestBake(kSpeedUpSectors, 1);
-    const BakeTiming all = BestBake(kSpeedUpSectors, 0);
-    std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n", one.seconds,
-                all.seconds, one.seconds / all.seconds, one.vertices);
 
     std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
     return 0;

@@ -23,12 +23,6 @@ Lanes Load(const float (&values)[kWalkLanes]) {
     return v;
 }
 
-Mask LoadMask(const std::int32_t (&values)[kWalkLanes]) {
-    Mask v;
-    __builtin_memcpy(&v, values, sizeof v);
-    return v;
-}
-
 // Bit i set when lane i of the mask is set.
 unsigned Bits(Mask m) {
 #if defined(__SSE2__)
@@ -51,59 +45,45 @@ std::uint32_t Corners(const SSurface& s) {
     return HasCorners(s) ? s.nNumVertices : 0;
 }
 
-// The polygon tests of the block's lanes at once: lane i is set when point i fails an edge test
-// of surface i. The order of the edges does not change the answer, so the rows stop once every
-// lane that matters (`wanted`) has failed.
-Mask OutsidePolygons(const SWalkEdgeRow* row, std::uint32_t rows, Lanes px, Lanes py, Lanes pz,
-                     Mask wanted) {
+// Whether `p` lies on the polygon within the edge tolerance: every edge test of the plain walk,
+// four at a time. The order of the edges does not change the answer.
+bool InsidePolygon(const SWalkEdgeQuad* quad, std::uint32_t quads, float px, float py, float pz) {
+    const Lanes x = Splat4(px), y = Splat4(py), z = Splat4(pz);
     const Lanes tolerance = Splat4(kEdgeTolerance);
-    const unsigned all = Bits(wanted);
-    Mask outside = {0, 0, 0, 0};
-    for (const SWalkEdgeRow* const end = row + rows; row != end; ++row) {
+    for (const SWalkEdgeQuad* const end = quad + quads; quad != end; ++quad) {
         // dot(inward, p - corner), lane by lane.
-        const Lanes d = Load(row->inwardX) * (px - Load(row->cornerX)) +
-                        Load(row->inwardY) * (py - Load(row->cornerY)) +
-                        Load(row->inwardZ) * (pz - Load(row->cornerZ));
-        outside |= d < tolerance;
-        if ((Bits(outside) & all) == all) {
-            break;
+        const Lanes d = Load(quad->inwardX) * (x - Load(quad->cornerX)) +
+                        Load(quad->inwardY) * (y - Load(quad->cornerY)) +
+                        Load(quad->inwardZ) * (z - Load(quad->cornerZ));
+        if (Bits(d < tolerance) != 0) {
+            return false;
         }
     }
-    return outside;
+    return true;
 }
 
-// One lane of a block: the surface's plane, and its edges written into the block's rows.
-void FillSurfaceLane(const LightingResources& r, std::uint32_t surfaceIndex, std::uint32_t lane,
-                     SWalkSurfaceBlock& block, SWalkEdgeRow* rows) {
-    const SSurface& s = r.aSurfaces[surfaceIndex];
-    const float3 n = xyz(s.normal);
-    block.normalX[lane] = n.x;
-    block.normalY[lane] = n.y;
-    block.normalZ[lane] = n.z;
-    block.surface[lane] = surfaceIndex;
-    block.adjoin[lane] = s.nAdjoinSector;
-    block.flags[lane] = s.nFlags;
-    if (!HasCorners(s)) {
-        return;
-    }
+// A surface's edges, four to a quad, appended to `quads`.
+void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
+                     std::vector<SWalkEdgeQuad>& quads) {
     const std::uint32_t count = s.nNumVertices;
+    const float3 n = xyz(s.normal);
     const float3 first = xyz(r.aVertices[s.nFirstVertex].position);
-    block.originX[lane] = first.x;
-    block.originY[lane] = first.y;
-    block.originZ[lane] = first.z;
-    block.hasCorners[lane] = -1;
     float3 v1 = first;
     for (std::uint32_t k = 0; k < count; ++k) {
+        if (k % kWalkLanes == 0) {
+            quads.emplace_back();
+        }
         const float3 v2 =
             k + 1 == count ? first : xyz(r.aVertices[s.nFirstVertex + k + 1].position);
         const float3 inward = cross(n, v2 - v1);
-        SWalkEdgeRow& row = rows[k];
-        row.cornerX[lane] = v1.x;
-        row.cornerY[lane] = v1.y;
-        row.cornerZ[lane] = v1.z;
-        row.inwardX[lane] = inward.x;
-        row.inwardY[lane] = inward.y;
-        row.inwardZ[lane] = inward.z;
+        SWalkEdgeQuad& quad = quads.back();
+        const std::uint32_t lane = k % kWalkLanes;
+        quad.cornerX[lane] = v1.x;
+        quad.cornerY[lane] = v1.y;
+        quad.cornerZ[lane] = v1.z;
+        quad.inwardX[lane] = inward.x;
+        quad.inwardY[lane] = inward.y;
+        quad.inwardZ[lane] = inward.z;
         v1 = v2;
     }
 }
@@ -114,6 +94,8 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
     if (r.aSectors == nullptr || r.aSurfaces == nullptr || r.aVertices == nullptr) {
         return nullptr;
     }
+    // Surfaces normally share no corners, so their edges number the corners.
+    std::uint64_t quads = 0;
     for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
         const SSurface& s = r.aSurfaces[i];
         if (HasCorners(s) && std::uint64_t(s.nFirstVertex) + s.nNumVertices > r.nVertices) {
@@ -122,35 +104,37 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
         if (s.nAdjoinSector >= 0 && std::uint32_t(s.nAdjoinSector) >= r.nSectors) {
             return nullptr;
         }
+        quads += (std::uint64_t(Corners(s)) + kWalkLanes - 1) / kWalkLanes;
+        if (quads > std::uint64_t(r.nVertices) + r.nSurfaces + 4096) {
+            return nullptr;
+        }
     }
-    // Sectors normally share no surfaces and corners; ranges that overlap a great deal would make
-    // the copy much larger than the level.
+    // Sectors normally share no surfaces either.
     std::uint64_t surfaceSlots = 0;
-    std::uint64_t edgeRows = 0;
     for (std::uint32_t i = 0; i < r.nSectors; ++i) {
         const SSector& sector = r.aSectors[i];
         if (std::uint64_t(sector.nFirstSurface) + sector.nNumSurfaces > r.nSurfaces) {
             return nullptr;
         }
         surfaceSlots += sector.nNumSurfaces;
-        for (std::uint32_t k = 0; k < sector.nNumSurfaces; k += kWalkLanes) {
-            std::uint32_t rows = 0;
-            for (std::uint32_t j = k; j < std::min(k + kWalkLanes, sector.nNumSurfaces); ++j) {
-                rows = std::max(rows, Corners(r.aSurfaces[sector.nFirstSurface + j]));
-            }
-            edgeRows += rows;
-        }
-        if (surfaceSlots > 2 * std::uint64_t(r.nSurfaces) + 1024 ||
-            edgeRows > 4 * std::uint64_t(r.nVertices) + 4096) {
+        if (surfaceSlots > 2 * std::uint64_t(r.nSurfaces) + 1024) {
             return nullptr;
         }
     }
 
     auto walk = std::make_unique<WalkGeometry>();
+    std::vector<std::uint32_t> firstQuad(r.nSurfaces);
+    walk->edgeQuads.reserve(quads);
+    for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
+        firstQuad[i] = std::uint32_t(walk->edgeQuads.size());
+        if (HasCorners(r.aSurfaces[i])) {
+            AppendEdgeQuads(r, r.aSurfaces[i], walk->edgeQuads);
+        }
+    }
+
     walk->sectors.resize(r.nSectors);
     walk->surfaceBlocks.reserve((surfaceSlots + r.nSectors * (kWalkLanes - 1)) / kWalkLanes);
-    walk->edgeRows.resize(edgeRows);
-    std::uint32_t nextRow = 0;
+    walk->links.reserve(walk->surfaceBlocks.capacity() * kWalkLanes);
     for (std::uint32_t i = 0; i < r.nSectors; ++i) {
         const SSector& sector = r.aSectors[i];
         SWalkSector& w = walk->sectors[i];
@@ -158,14 +142,28 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
         w.blockCount = (sector.nNumSurfaces + kWalkLanes - 1) / kWalkLanes;
         for (std::uint32_t k = 0; k < sector.nNumSurfaces; k += kWalkLanes) {
             SWalkSurfaceBlock& block = walk->surfaceBlocks.emplace_back();
-            const std::uint32_t lanes = std::min(kWalkLanes, sector.nNumSurfaces - k);
-            block.firstEdgeRow = nextRow;
-            for (std::uint32_t lane = 0; lane < lanes; ++lane) {
-                const std::uint32_t surface = sector.nFirstSurface + k + lane;
-                block.edgeRows = std::max(block.edgeRows, Corners(r.aSurfaces[surface]));
-                FillSurfaceLane(r, surface, lane, block, walk->edgeRows.data() + nextRow);
+            for (std::uint32_t lane = 0; lane < kWalkLanes; ++lane) {
+                if (k + lane >= sector.nNumSurfaces) {
+                    walk->links.push_back({0, -1, 0});
+                    continue;
+                }
+                const std::uint32_t index = sector.nFirstSurface + k + lane;
+                const SSurface& s = r.aSurfaces[index];
+                walk->links.push_back({index, s.nAdjoinSector, s.nFlags});
+                if (!HasCorners(s)) {
+                    continue; // the lane keeps its zero normal
+                }
+                const float3 n = xyz(s.normal);
+                const float3 origin = xyz(r.aVertices[s.nFirstVertex].position);
+                block.normalX[lane] = n.x;
+                block.normalY[lane] = n.y;
+                block.normalZ[lane] = n.z;
+                block.originX[lane] = origin.x;
+                block.originY[lane] = origin.y;
+                block.originZ[lane] = origin.z;
+                block.firstEdgeQuad[lane] = firstQuad[index];
+                block.edgeQuads[lane] = (s.nNumVertices + kWalkLanes - 1) / kWalkLanes;
             }
-            nextRow += block.edgeRows;
         }
     }
     return walk;
@@ -192,24 +190,26 @@ SWalkExit PreparedSectorExit(const WalkGeometry& g, std::uint32_t sectorIndex, f
         const Lanes de = nx * (ex - ox) + ny * (ey - oy) + nz * (ez - oz);
         const Mask apart =
             ((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance));
-        const Mask candidate = facing & ~apart & LoadMask(block->hasCorners);
+        const Mask candidate = facing & ~apart;
         if (Bits(candidate) == 0) {
             continue;
         }
         const Lanes t = ds / (ds - de);
         const Lanes hx = sx + dx * t, hy = sy + dy * t, hz = sz + dz * t;
         // |ds| <= tolerance and |de| <= tolerance: the segment lies in the plane.
-        const Mask inPlane =
-            (ds <= tolerance) & (ds >= -tolerance) & (de <= tolerance) & (de >= -tolerance);
-        const Mask outside = OutsidePolygons(g.edgeRows.data() + block->firstEdgeRow,
-                                             block->edgeRows, hx, hy, hz, candidate & ~inPlane);
-        const unsigned through = Bits(candidate & (inPlane | ~outside));
-        if (through != 0) {
-            // The first in the sector's order.
-            const int i = std::countr_zero(through);
-            return {inPlane[i] != 0 ? start : make_float3(hx[i], hy[i], hz[i]),
-                    static_cast<std::int32_t>(block->surface[i]), block->adjoin[i],
-                    block->flags[i]};
+        const unsigned inPlane =
+            Bits((ds <= tolerance) & (ds >= -tolerance) & (de <= tolerance) & (de >= -tolerance));
+        // The candidates in the sector's order: the first one the segment leaves through wins.
+        for (unsigned pending = Bits(candidate); pending != 0; pending &= pending - 1) {
+            const int i = std::countr_zero(pending);
+            const bool lies = (inPlane >> i) & 1u;
+            if (lies || InsidePolygon(g.edgeQuads.data() + block->firstEdgeQuad[i],
+                                      block->edgeQuads[i], hx[i], hy[i], hz[i])) {
+                const SWalkSurfaceLink& link =
+                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + unsigned(i)];
+                return {lies ? start : make_float3(hx[i], hy[i], hz[i]),
+                        static_cast<std::int32_t>(link.surface), link.adjoin, link.flags};
+            }
         }
     }
     return {start, -1, -1, 0};

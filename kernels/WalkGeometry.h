@@ -1,10 +1,10 @@
 #pragma once
 // The sector walk's own copy of the level's shape, derived once per dispatch from the sector,
-// surface and vertex arrays: each sector's surfaces in blocks of four, planes side by side, and
-// their edges in rows (row k holds the k-th edge of each of the four), as a first corner and the
-// inward normal cross(normal, next corner - corner). One vector step then tests four planes, or
-// one edge of four polygons, without a branch per surface; the walk reads small records one
-// after the other, never a vertex record, and repeats no cross product per ray.
+// surface and vertex arrays: each sector's surfaces in blocks of four with their planes side by
+// side, and each surface's edges in groups of four, as a corner and the inward normal
+// cross(normal, next corner - corner). One vector step tests four planes, or four edges of one
+// polygon; the walk reads small records one after the other, never a vertex record, and repeats
+// no cross product per ray.
 //
 // Every lane computes exactly the operations the plain walk performs per ray, in the same order
 // and with the same rounding, so both walks give the same bits.
@@ -18,22 +18,27 @@
 
 inline constexpr std::uint32_t kWalkLanes = 4;
 
-// Four surfaces of one sector, in the sector's order. Unused lanes have a zero normal (so they
-// never face a ray) and no corners.
+// Four surfaces of one sector, in the sector's order: what every step of the walk reads. A
+// surface with no corners (never crossed) and an unused lane have a zero normal, so they never
+// face a ray.
 struct alignas(16) SWalkSurfaceBlock {
     float normalX[kWalkLanes], normalY[kWalkLanes], normalZ[kWalkLanes];
     float originX[kWalkLanes], originY[kWalkLanes], originZ[kWalkLanes]; // the first corner
-    std::int32_t hasCorners[kWalkLanes]; // -1 when the surface can be crossed, else 0
-    std::uint32_t surface[kWalkLanes];   // index in the surface array
-    std::int32_t adjoin[kWalkLanes];     // as in the surface record
-    std::uint32_t flags[kWalkLanes];     // as in the surface record
-    std::uint32_t firstEdgeRow;          // index in WalkGeometry::edgeRows
-    std::uint32_t edgeRows;              // the most corners of the four
+    std::uint32_t firstEdgeQuad[kWalkLanes]; // index in WalkGeometry::edgeQuads
+    std::uint32_t edgeQuads[kWalkLanes];     // (corners + 3) / 4
 };
 
-// The k-th edge of each of a block's four surfaces. Lanes past a surface's last edge are all
-// zero, which no point fails.
-struct alignas(16) SWalkEdgeRow {
+// What the walk reads of a surface once the segment leaves through it, kept apart from the
+// blocks so that the tests of each step touch fewer bytes.
+struct SWalkSurfaceLink {
+    std::uint32_t surface; // index in the surface array
+    std::int32_t adjoin;   // as in the surface record
+    std::uint32_t flags;   // as in the surface record
+};
+
+// Four edges of one surface, in corner order. Lanes past the last edge are all zero, which no
+// point fails.
+struct alignas(16) SWalkEdgeQuad {
     float cornerX[kWalkLanes], cornerY[kWalkLanes], cornerZ[kWalkLanes];
     float inwardX[kWalkLanes], inwardY[kWalkLanes], inwardZ[kWalkLanes];
 };
@@ -46,12 +51,13 @@ struct SWalkSector {
 struct WalkGeometry {
     std::vector<SWalkSector> sectors; // same indices as the sector array
     std::vector<SWalkSurfaceBlock> surfaceBlocks;
-    std::vector<SWalkEdgeRow> edgeRows;
+    std::vector<SWalkSurfaceLink> links;  // lane k of block b at b * kWalkLanes + k
+    std::vector<SWalkEdgeQuad> edgeQuads; // each surface's once, however many sectors list it
 };
 
-// Null when a record points outside the bound arrays (an adjoin included) or the sectors' surface
-// ranges add up to far more than the surfaces there are (the walk then reads the records
-// themselves, as it does without derived data).
+// Null when a record points outside the bound arrays (an adjoin included) or the records
+// overlap so much that the copy would be far larger than the level (the walk then reads the
+// records themselves, as it does without derived data).
 std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r);
 
 // Where a segment leaves a sector.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,29 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     prepared.walk = walk.get();
 
     std::uint64_t rays = 0, stopped = 0, reflecting = 0, attenuated = 0;
+    const auto check = [&](std::int32_t sector, float3 start, float3 end, const char* what,
+                           std::int32_t which) {
+        for (const bool gather : {false, true}) {
+            const EReflection mode = gather ? EReflection::Gather : EReflection::Skip;
+            SRayPayload reference{};
+            const bool b = ReferenceTraceRay(r, reference, sector, start, end, gather);
+            SRayPayload plain{};
+            const bool a = TraceRay(r, plain, sector, start, end, mode);
+            ASSERT_TRUE(SameBits(plain, reference, a, b))
+                << what << " " << which << (gather ? " gathering" : "");
+            SRayPayload fast{};
+            const bool c = TraceRay(prepared, fast, sector, start, end, mode);
+            ASSERT_TRUE(SameBits(fast, reference, c, b))
+                << "prepared, " << what << " " << which << (gather ? " gathering" : "");
+            if (gather) {
+                ++rays;
+                stopped += a;
+                reflecting += reference.reflection.x > 0.0f;
+                attenuated += reference.attenuation.x < 1.0f;
+            }
+        }
+    };
+    // The sky and emissive kernel's own rays.
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
         SVertexData vd;
         if (!GetVertexData(r, vd, v)) {
@@ -63,26 +87,38 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
         const STangentFrame frame = GenerateTangentFrame(vd.normal);
         for (std::uint32_t n = 0; n < kRays; ++n) {
             const float3 d = ToWorld(frame, GenRay(n, kRays));
-            const float3 start = vd.vertex + d * kRayBias;
-            const float3 end = vd.vertex + d * kSkyDistance;
-            for (const bool gather : {false, true}) {
-                const EReflection mode = gather ? EReflection::Gather : EReflection::Skip;
-                SRayPayload reference{};
-                const bool b = ReferenceTraceRay(r, reference, vd.nSectorIndex, start, end, gather);
-                SRayPayload plain{};
-                const bool a = TraceRay(r, plain, vd.nSectorIndex, start, end, mode);
-                ASSERT_TRUE(SameBits(plain, reference, a, b))
-                    << "vertex " << v << " ray " << n << (gather ? " gathering" : "");
-                SRayPayload fast{};
-                const bool c = TraceRay(prepared, fast, vd.nSectorIndex, start, end, mode);
-                ASSERT_TRUE(SameBits(fast, reference, c, b))
-                    << "prepared, vertex " << v << " ray " << n << (gather ? " gathering" : "");
-                if (gather) {
-                    ++rays;
-                    stopped += a;
-                    reflecting += reference.reflection.x > 0.0f;
-                    attenuated += reference.attenuation.x < 1.0f;
-                }
+            check(vd.nSectorIndex, vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, "vertex",
+                  v);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // Rays from the middle of each sector through every corner and every edge's midpoint of its
+    // surfaces: each one is decided within the tolerances, where the prepared walk's grouping of
+    // planes and edges would show first.
+    for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
+        const SSector& sector = scene.sectors[i];
+        std::vector<float3> corners;
+        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
+            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
+            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
+                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
+                const float3 q =
+                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
+                corners.push_back(p);
+                corners.push_back((p + q) * 0.5f);
+            }
+        }
+        float3 middle = make_float3(0.0f, 0.0f, 0.0f);
+        for (const float3 p : corners) {
+            middle += p * (1.0f / float(corners.size()));
+        }
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const float3 d = normalize(corners[k] - middle);
+            check(std::int32_t(i), middle, middle + d * kSkyDistance, "sector", std::int32_t(i));
+            if (HasFatalFailure()) {
+                return;
             }
         }
     }
@@ -125,8 +161,9 @@ TEST(InterpolateSurfaceLight, SameBitsAsTheReference) {
     EXPECT_GT(points, 1000u);
 }
 
-// Records that point outside the bound arrays get no prepared records (the walk then reads the
-// records as before); a surface with no corners is kept, as it is never crossed.
+// Records that point outside the bound arrays, or overlap so much that the copy would dwarf the
+// level, get no prepared records (the walk then reads the records as before); a surface with no
+// corners is kept, as it is never crossed.
 TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
     LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Small, 12, 5));
     RefHost host(builder.Take());
@@ -145,6 +182,22 @@ TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
          false},
         {"corner count wrapping the index",
          [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0x7FFFFFFFu; }, false},
+        {"every surface claiming every corner",
+         [](SceneArrays& s) {
+             for (SSurface& surface : s.surfaces) {
+                 surface.nFirstVertex = 0;
+                 surface.nNumVertices = std::uint32_t(s.vertices.size());
+             }
+         },
+         false},
+        {"every sector listing every surface",
+         [](SceneArrays& s) {
+             for (SSector& sector : s.sectors) {
+                 sector.nFirstSurface = 0;
+                 sector.nNumSurfaces = std::uint32_t(s.surfaces.size());
+             }
+         },
+         false},
         {"no corners", [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0; }, true},
         {"negative corner count", [](SceneArrays& s) { s.surfaces[0].nNumVertices = 0x80000000u; },
          true},
@@ -156,11 +209,14 @@ TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
         EXPECT_EQ(walk != nullptr, c.prepared) << c.name;
         if (walk) {
             ASSERT_EQ(walk->sectors.size(), scene.sectors.size()) << c.name;
-            // Surface 0 is the first lane of the first block; without corners it is never crossed.
-            const SWalkSurfaceBlock& first = walk->surfaceBlocks[walk->sectors[0].firstBlock];
-            EXPECT_EQ(first.surface[0], 0u) << c.name;
-            EXPECT_EQ(first.hasCorners[0] != 0,
-                      static_cast<std::int32_t>(scene.surfaces[0].nNumVertices) > 0)
+            // Surface 0 is the first lane of the first block; without corners it faces no ray
+            // (a zero normal), so it is never crossed.
+            const std::uint32_t block = walk->sectors[0].firstBlock;
+            EXPECT_EQ(walk->links[block * kWalkLanes].surface, 0u) << c.name;
+            const bool faces = walk->surfaceBlocks[block].normalX[0] != 0.0f ||
+                               walk->surfaceBlocks[block].normalY[0] != 0.0f ||
+                               walk->surfaceBlocks[block].normalZ[0] != 0.0f;
+            EXPECT_EQ(faces, static_cast<std::int32_t>(scene.surfaces[0].nNumVertices) > 0)
                 << c.name;
         }
     }
