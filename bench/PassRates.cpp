@@ -1,5 +1,6 @@
 #include "PassRates.h"
 
+#include "SettleWorkers.h"
 #include "kernels/BakeAmbient.h"
 #include "kernels/Baking.h"
 #include "kernels/Indirect.h"
@@ -23,6 +24,9 @@ using GroupFn = void (*)(const LightingResources&, std::uint32_t);
 double Time(const std::vector<std::uint32_t>& groups, const LightingResources& r, GroupFn fn,
             bool allCores) {
     constexpr double kMinSeconds = 0.2;
+    if (!allCores) {
+        SettleWorkers();
+    }
     const auto t = std::chrono::steady_clock::now();
     double elapsed = 0.0;
     int runs = 0;

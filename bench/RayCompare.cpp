@@ -1,5 +1,6 @@
 #include "RayCompare.h"
 
+#include "SettleWorkers.h"
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
 #include "kernels/WalkGeometry.h"
@@ -184,34 +185,41 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         hit.assign(n, {});
         result.rays += n;
 
-        // The single-thread figures are the better of two runs, so that a moment of load on
-        // a shared machine does not decide the ratio.
-        const auto timeBest = [](auto&& body) {
-            double best = 1e300;
-            for (int run = 0; run < 2; ++run) {
-                const auto t = std::chrono::steady_clock::now();
-                body();
-                best = std::min(best, Seconds(t));
-            }
-            return best;
+        // The single-thread figures are each tracer's best of three rounds, the tracers taking
+        // turns within a round, so that a spell of load on a shared machine falls on both
+        // rather than deciding the ratio.
+        const auto time = [](auto&& body) {
+            const auto t = std::chrono::steady_clock::now();
+            body();
+            return Seconds(t);
         };
-        result.walk1 += timeBest([&] {
+        std::uint64_t blocked = 0;
+        const auto walkRays = [&] {
             for (std::size_t i = 0; i < n; ++i) {
                 walk[i] = Walk(r, rays[i]);
             }
-        });
-        result.intersect1 += timeBest([&] {
+        };
+        const auto intersectRays = [&] {
             for (std::size_t i = 0; i < n; ++i) {
                 hit[i] = Intersect(embree.Scene(), rays[i]);
             }
-        });
-        std::uint64_t blocked = 0;
-        result.occluded1 += timeBest([&] {
+        };
+        const auto occludeRays = [&] {
             blocked = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 blocked += Occluded(embree.Scene(), rays[i]);
             }
-        });
+        };
+        double walkBest = 1e300, intersectBest = 1e300, occludedBest = 1e300;
+        SettleWorkers();
+        for (int round = 0; round < 3; ++round) {
+            walkBest = std::min(walkBest, time(walkRays));
+            intersectBest = std::min(intersectBest, time(intersectRays));
+            occludedBest = std::min(occludedBest, time(occludeRays));
+        }
+        result.walk1 += walkBest;
+        result.intersect1 += intersectBest;
+        result.occluded1 += occludedBest;
 
         std::vector<Outcome> again(n);
         auto t = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include "PassRates.h"
 #include "RayCompare.h"
 #include "SceneArrays.h"
+#include "SettleWorkers.h"
 #include "tools/levelgen/LevelGen.h"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ Options ParseOptions(int argc, char** argv) {
 
 // The fastest of three bakes of the same generated level, each on a fresh copy.
 BakeTiming BestBake(int sectors, int workers) {
+    if (workers == 1) {
+        SettleWorkers();
+    }
     BakeTiming best = TimeWholeBake(sectors, workers);
     for (int run = 1; run < 3; ++run) {
         const BakeTiming again = TimeWholeBake(sectors, workers);
