@@ -1,6 +1,7 @@
 #include "kernels/Baking.h"
 
 #include "kernels/KernelMath.h"
+#include "kernels/WalkExit.h"
 #include "kernels/WalkGeometry.h"
 
 #include <cmath>

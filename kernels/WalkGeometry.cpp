@@ -3,38 +3,7 @@
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
 
-#include <algorithm>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace {
-
-// Four lanes of plain IEEE single-precision operations; each lane rounds exactly as the scalar
-// code does (no fused operations: contraction is off for the whole build).
-using Lanes = float __attribute__((vector_size(16)));
-using Mask = std::int32_t __attribute__((vector_size(16)));
-
-Lanes Load(const float (&values)[kWalkLanes]) {
-    Lanes v;
-    __builtin_memcpy(&v, values, sizeof v);
-    return v;
-}
-
-// Bit i set when lane i of the mask is set.
-unsigned Bits(Mask m) {
-#if defined(__SSE2__)
-    return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
-#else
-    return unsigned(m[0] & 1) | unsigned(m[1] & 2) | unsigned(m[2] & 4) | unsigned(m[3] & 8);
-#endif
-}
-
-Lanes Splat4(float s) {
-    return Lanes{s, s, s, s};
-}
 
 // A surface with no corners (or a count too large to be one) is never crossed.
 bool HasCorners(const SSurface& s) {
@@ -43,23 +12,6 @@ bool HasCorners(const SSurface& s) {
 
 std::uint32_t Corners(const SSurface& s) {
     return HasCorners(s) ? s.nNumVertices : 0;
-}
-
-// Whether `p` lies on the polygon within the edge tolerance: every edge test of the plain walk,
-// four at a time. The order of the edges does not change the answer.
-bool InsidePolygon(const SWalkEdgeQuad* quad, std::uint32_t quads, float px, float py, float pz) {
-    const Lanes x = Splat4(px), y = Splat4(py), z = Splat4(pz);
-    const Lanes tolerance = Splat4(kEdgeTolerance);
-    for (const SWalkEdgeQuad* const end = quad + quads; quad != end; ++quad) {
-        // dot(inward, p - corner), lane by lane.
-        const Lanes d = Load(quad->inwardX) * (x - Load(quad->cornerX)) +
-                        Load(quad->inwardY) * (y - Load(quad->cornerY)) +
-                        Load(quad->inwardZ) * (z - Load(quad->cornerZ));
-        if (Bits(d < tolerance) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A surface's edges, four to a quad, appended to `quads`.
@@ -167,50 +119,4 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
         }
     }
     return walk;
-}
-
-SWalkExit PreparedSectorExit(const WalkGeometry& g, std::uint32_t sectorIndex, float3 start,
-                             float3 end, float3 direction) {
-    const SWalkSector& sector =
-        Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
-    const Lanes sx = Splat4(start.x), sy = Splat4(start.y), sz = Splat4(start.z);
-    const Lanes ex = Splat4(end.x), ey = Splat4(end.y), ez = Splat4(end.z);
-    const Lanes dx = Splat4(direction.x), dy = Splat4(direction.y), dz = Splat4(direction.z);
-    const Lanes tolerance = Splat4(kPlaneTolerance);
-    const Lanes zero = Splat4(0.0f);
-    const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
-    for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last; ++block) {
-        const Lanes nx = Load(block->normalX), ny = Load(block->normalY), nz = Load(block->normalZ);
-        const Mask facing = (nx * dx + ny * dy + nz * dz) < zero;
-        if (Bits(facing) == 0) {
-            continue;
-        }
-        const Lanes ox = Load(block->originX), oy = Load(block->originY), oz = Load(block->originZ);
-        const Lanes ds = nx * (sx - ox) + ny * (sy - oy) + nz * (sz - oz);
-        const Lanes de = nx * (ex - ox) + ny * (ey - oy) + nz * (ez - oz);
-        const Mask apart =
-            ((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance));
-        const Mask candidate = facing & ~apart;
-        if (Bits(candidate) == 0) {
-            continue;
-        }
-        const Lanes t = ds / (ds - de);
-        const Lanes hx = sx + dx * t, hy = sy + dy * t, hz = sz + dz * t;
-        // |ds| <= tolerance and |de| <= tolerance: the segment lies in the plane.
-        const unsigned inPlane =
-            Bits((ds <= tolerance) & (ds >= -tolerance) & (de <= tolerance) & (de >= -tolerance));
-        // The candidates in the sector's order: the first one the segment leaves through wins.
-        for (unsigned pending = Bits(candidate); pending != 0; pending &= pending - 1) {
-            const int i = std::countr_zero(pending);
-            const bool lies = (inPlane >> i) & 1u;
-            if (lies || InsidePolygon(g.edgeQuads.data() + block->firstEdgeQuad[i],
-                                      block->edgeQuads[i], hx[i], hy[i], hz[i])) {
-                const SWalkSurfaceLink& link =
-                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + unsigned(i)];
-                return {lies ? start : make_float3(hx[i], hy[i], hz[i]),
-                        static_cast<std::int32_t>(link.surface), link.adjoin, link.flags};
-            }
-        }
-    }
-    return {start, -1, -1, 0};
 }

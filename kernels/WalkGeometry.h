@@ -59,17 +59,3 @@ struct WalkGeometry {
 // overlap so much that the copy would be far larger than the level (the walk then reads the
 // records themselves, as it does without derived data).
 std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r);
-
-// Where a segment leaves a sector.
-struct SWalkExit {
-    float3 hit;
-    std::int32_t surface; // -1 when the segment ends inside the sector
-    std::int32_t adjoin;  // the surface's adjoin sector
-    std::uint32_t flags;  // the surface's flags
-};
-
-// The first surface of the sector, in the sector's order, that the segment leaves through:
-// facing against `direction` (= end - start), its plane crossed or touched, the crossing on its
-// polygon within the edge tolerance.
-SWalkExit PreparedSectorExit(const WalkGeometry& g, std::uint32_t sectorIndex, float3 start,
-                             float3 end, float3 direction);
