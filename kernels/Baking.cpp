@@ -1,6 +1,7 @@
 #include "kernels/Baking.h"
 
 #include "kernels/KernelMath.h"
+#include "kernels/Lanes.h"
 #include "kernels/WalkExit.h"
 #include "kernels/WalkGeometry.h"
 
@@ -245,15 +246,13 @@ float TanHalfAngle(float3 a, float3 b) {
 
 } // namespace
 
-float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
-    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex));
+namespace {
+
+// Mean-value weights: corner k's weight is (tan of the half angle to corner k - 1 + that to
+// corner k + 1) over its distance. Corner by corner, each corner's direction and each edge's
+// half-angle term computed once and handed on to the next corner.
+float4 InterpolateCornerByCorner(const LightingResources& r, const SSurface& s, float3 p) {
     const std::uint32_t count = s.nNumVertices;
-    if (r.aVertexColors == nullptr || count == 0) {
-        return Splat(0.0f); // nothing bound reads as zero
-    }
-    // Corner k's weight is (tan of the half angle to corner k - 1 + that to corner k + 1) over its
-    // distance. Each corner's direction and each edge's half-angle term are computed once and
-    // handed on to the next corner: the same values a fresh computation per corner gives.
     const SCornerView first = ViewCorner(r, s.nFirstVertex, p);
     const float firstEdge =
         TanHalfAngle(first.direction, ViewCorner(r, s.nFirstVertex + count - 1, p).direction);
@@ -276,6 +275,78 @@ float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceI
         return Splat(0.0f);
     }
     return sum / weightSum;
+}
+
+// Up to this many corners, the directions, edge terms and weights are computed four corners at a
+// time.
+constexpr std::uint32_t kLaneCorners = 64;
+
+// The same weights, four at a time, with every lane doing the scalar operations in the same order
+// (tan of the half angle is symmetric in its two directions, bit for bit); the sums then run
+// corner by corner as before.
+float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, float3 p) {
+    using namespace lanes;
+    const std::uint32_t count = s.nNumVertices;
+    // Room for the wrapped neighbour and for the last group's unused lanes.
+    constexpr std::uint32_t kSize = kLaneCorners + 8;
+    alignas(16) float wx[kSize], wy[kSize], wz[kSize];
+    alignas(16) float dx[kSize], dy[kSize], dz[kSize], distance[kSize];
+    alignas(16) float edge[kSize]; // edge[k + 1]: corners k and k + 1; edge[0]: the last one
+    for (std::uint32_t k = 0; k < count + 4; ++k) {
+        const float3 w = VertexPosition(r, s.nFirstVertex + (k < count ? k : 0)) - p;
+        wx[k] = w.x;
+        wy[k] = w.y;
+        wz[k] = w.z;
+    }
+    const Lanes guard = Splat4(kInterpolationGuard);
+    for (std::uint32_t k = 0; k < count; k += 4) {
+        const Lanes x = Load(wx + k), y = Load(wy + k), z = Load(wz + k);
+        const Lanes d = Sqrt(x * x + y * y + z * z) + guard;
+        Store(distance + k, d);
+        Store(dx + k, x / d);
+        Store(dy + k, y / d);
+        Store(dz + k, z / d);
+    }
+    // Corner 0's direction again after the last corner, so each corner's next is one load away.
+    for (std::uint32_t k = count; k < count + 5; ++k) {
+        dx[k] = dx[k - count];
+        dy[k] = dy[k - count];
+        dz[k] = dz[k - count];
+    }
+    const Lanes one = Splat4(1.0f);
+    for (std::uint32_t k = 0; k < count; k += 4) {
+        const Lanes ax = Load(dx + k), ay = Load(dy + k), az = Load(dz + k);
+        const Lanes bx = Load(dx + k + 1), by = Load(dy + k + 1), bz = Load(dz + k + 1);
+        const Lanes cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+        const Lanes tan =
+            Sqrt(cx * cx + cy * cy + cz * cz) / (one + (ax * bx + ay * by + az * bz) + guard);
+        Store(edge + k + 1, tan);
+    }
+    edge[0] = edge[count];
+    float4 sum = Splat(0.0f);
+    float weightSum = 0.0f;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const float weight = (edge[k] + edge[k + 1]) / distance[k];
+        const float4 color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        sum += color * weight;
+        weightSum += weight;
+    }
+    if (weightSum < kInterpolationGuard) {
+        return Splat(0.0f);
+    }
+    return sum / weightSum;
+}
+
+} // namespace
+
+float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
+    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex));
+    const std::uint32_t count = s.nNumVertices;
+    if (r.aVertexColors == nullptr || count == 0) {
+        return Splat(0.0f); // nothing bound reads as zero
+    }
+    return count <= kLaneCorners ? InterpolateFourAtATime(r, s, p)
+                                 : InterpolateCornerByCorner(r, s, p);
 }
 
 bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {

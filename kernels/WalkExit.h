@@ -5,40 +5,15 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/Lanes.h"
 #include "kernels/WalkGeometry.h"
 
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+namespace walk_detail {
 
-namespace walk_lanes {
-
-// Four lanes of plain IEEE single-precision operations; each lane rounds exactly as the scalar
-// code does (no fused operations: contraction is off for the whole build).
-using Lanes = float __attribute__((vector_size(16)));
-using Mask = std::int32_t __attribute__((vector_size(16)));
-
-inline Lanes Load(const float (&values)[kWalkLanes]) {
-    Lanes v;
-    __builtin_memcpy(&v, values, sizeof v);
-    return v;
-}
-
-// Bit i set when lane i of the mask is set.
-inline unsigned Bits(Mask m) {
-#if defined(__SSE2__)
-    return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
-#else
-    return unsigned(m[0] & 1) | unsigned(m[1] & 2) | unsigned(m[2] & 4) | unsigned(m[3] & 8);
-#endif
-}
-
-inline Lanes Splat4(float s) {
-    return Lanes{s, s, s, s};
-}
+using namespace lanes;
 
 // Whether `p` lies on the polygon within the edge tolerance: every edge test of the plain walk,
 // four at a time. The order of the edges does not change the answer.
@@ -58,7 +33,7 @@ inline bool InsidePolygon(const SWalkEdgeQuad* quad, std::uint32_t quads, float 
     return true;
 }
 
-} // namespace walk_lanes
+} // namespace walk_detail
 
 // Where a segment leaves a sector.
 struct SWalkExit {
@@ -74,7 +49,7 @@ struct SWalkExit {
 [[gnu::always_inline]] inline SWalkExit PreparedSectorExit(const WalkGeometry& g,
                                                            std::uint32_t sectorIndex, float3 start,
                                                            float3 end, float3 direction) {
-    using namespace walk_lanes;
+    using namespace walk_detail;
     const SWalkSector& sector =
         Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
     const Lanes sx = Splat4(start.x), sy = Splat4(start.y), sz = Splat4(start.z);

@@ -130,9 +130,15 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
 }
 
 // The kernels' interpolation gives the reference's bits at corners, on edges, inside and outside
-// polygons of every shape the generator makes (and on a two-corner and a one-corner polygon).
+// polygons of every shape the generator makes, of up to 90 corners (and on a two-corner and a
+// one-corner polygon).
 TEST(InterpolateSurfaceLight, SameBitsAsTheReference) {
     LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Open, 24, 3));
+    // Floors and ceilings of 5 to 90 corners: polygons with few corners, and with more than the
+    // kernels take four at a time.
+    for (const int corners : {5, 63, 64, 65, 90}) {
+        builder.AddRegularPrism(-10.0 * corners, -10.0, 4.0, corners, 0.0, 3.0);
+    }
     RefHost host(builder.Take());
     SceneArrays scene = GatherScene(host, 4);
     DressPortals(scene);

@@ -1,0 +1,49 @@
+#pragma once
+// Four lanes of plain IEEE single-precision operations (GCC and Clang vector extensions). Each
+// lane rounds exactly as the same scalar code does: no fused operations (contraction is off for
+// the whole build), and the square root is the correctly rounded one.
+
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace lanes {
+
+using Lanes = float __attribute__((vector_size(16)));
+using Mask = std::int32_t __attribute__((vector_size(16)));
+
+inline Lanes Load(const float* values) {
+    Lanes v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
+inline void Store(float* out, Lanes v) {
+    __builtin_memcpy(out, &v, sizeof v);
+}
+
+inline Lanes Splat4(float s) {
+    return Lanes{s, s, s, s};
+}
+
+// Bit i set when lane i of the mask is set.
+inline unsigned Bits(Mask m) {
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
+#else
+    return unsigned(m[0] & 1) | unsigned(m[1] & 2) | unsigned(m[2] & 4) | unsigned(m[3] & 8);
+#endif
+}
+
+inline Lanes Sqrt(Lanes v) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+} // namespace lanes
