@@ -14,6 +14,14 @@ std::uint32_t Corners(const SSurface& s) {
     return HasCorners(s) ? s.nNumVertices : 0;
 }
 
+// Lane `lane` of three side-by-side coordinate arrays.
+void SetLane(float (&x)[kWalkLanes], float (&y)[kWalkLanes], float (&z)[kWalkLanes],
+             std::uint32_t lane, float3 v) {
+    x[lane] = v.x;
+    y[lane] = v.y;
+    z[lane] = v.z;
+}
+
 // A surface's edges, four to a quad, appended to `quads`.
 void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
                      std::vector<SWalkEdgeQuad>& quads) {
@@ -30,12 +38,8 @@ void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
         const float3 inward = cross(n, v2 - v1);
         SWalkEdgeQuad& quad = quads.back();
         const std::uint32_t lane = k % kWalkLanes;
-        quad.cornerX[lane] = v1.x;
-        quad.cornerY[lane] = v1.y;
-        quad.cornerZ[lane] = v1.z;
-        quad.inwardX[lane] = inward.x;
-        quad.inwardY[lane] = inward.y;
-        quad.inwardZ[lane] = inward.z;
+        SetLane(quad.cornerX, quad.cornerY, quad.cornerZ, lane, v1);
+        SetLane(quad.inwardX, quad.inwardY, quad.inwardZ, lane, inward);
         v1 = v2;
     }
 }
@@ -105,14 +109,9 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
                 if (!HasCorners(s)) {
                     continue; // the lane keeps its zero normal
                 }
-                const float3 n = xyz(s.normal);
-                const float3 origin = xyz(r.aVertices[s.nFirstVertex].position);
-                block.normalX[lane] = n.x;
-                block.normalY[lane] = n.y;
-                block.normalZ[lane] = n.z;
-                block.originX[lane] = origin.x;
-                block.originY[lane] = origin.y;
-                block.originZ[lane] = origin.z;
+                SetLane(block.normalX, block.normalY, block.normalZ, lane, xyz(s.normal));
+                SetLane(block.originX, block.originY, block.originZ, lane,
+                        xyz(r.aVertices[s.nFirstVertex].position));
                 block.firstEdgeQuad[lane] = firstQuad[index];
                 block.edgeQuads[lane] = (s.nNumVertices + kWalkLanes - 1) / kWalkLanes;
             }
