@@ -244,10 +244,6 @@ float TanHalfAngle(float3 a, float3 b) {
     return length(cross(a, b)) / (1.0f + dot(a, b) + kInterpolationGuard);
 }
 
-} // namespace
-
-namespace {
-
 // Mean-value weights: corner k's weight is (tan of the half angle to corner k - 1 + that to
 // corner k + 1) over its distance. Corner by corner, each corner's direction and each edge's
 // half-angle term computed once and handed on to the next corner.
