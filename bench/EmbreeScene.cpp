@@ -12,13 +12,22 @@ EmbreeScene::EmbreeScene(const SceneArrays& scene) {
     // Lets the agreement check pass a filter that keeps only front-side hits.
     rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
     // Fan triangles of every solid polygon (adjoins are open portals).
+    std::vector<std::int32_t> owner(scene.surfaces.size(), -1);
+    for (std::size_t k = 0; k < scene.sectors.size(); ++k) {
+        const SSector& sector = scene.sectors[k];
+        for (std::uint32_t j = 0; j < sector.nNumSurfaces; ++j) {
+            owner.at(sector.nFirstSurface + j) = std::int32_t(k);
+        }
+    }
     std::vector<unsigned> indices;
-    for (const SSurface& s : scene.surfaces) {
+    for (std::size_t k = 0; k < scene.surfaces.size(); ++k) {
+        const SSurface& s = scene.surfaces[k];
         if (s.nAdjoinSector >= 0 || s.nNumVertices < 3) {
             continue;
         }
         for (std::uint32_t i = 1; i + 1 < s.nNumVertices; ++i) {
             normals_.push_back({s.normal.x, s.normal.y, s.normal.z});
+            sectors_.push_back(owner[k]);
             indices.insert(indices.end(),
                            {s.nFirstVertex, s.nFirstVertex + i, s.nFirstVertex + i + 1});
         }

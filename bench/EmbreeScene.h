@@ -16,6 +16,8 @@ public:
     RTCScene Scene() const { return scene_; }
     // The unit normal of the surface of each triangle (pointing into its sector).
     const std::vector<float3>& TriangleNormals() const { return normals_; }
+    // The sector whose surface each triangle is.
+    const std::vector<std::int32_t>& TriangleSectors() const { return sectors_; }
     std::size_t Triangles() const { return triangles_; }
 
 private:
@@ -23,4 +25,5 @@ private:
     RTCScene scene_ = nullptr;
     std::size_t triangles_ = 0;
     std::vector<float3> normals_;
+    std::vector<std::int32_t> sectors_;
 };

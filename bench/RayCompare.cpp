@@ -77,14 +77,22 @@ Outcome OutcomeOf(const RTCRayHit& rh, const BenchRay& ray) {
     return o;
 }
 
-// A query context that carries the triangles' surface normals to the filter.
+// A query context that carries what the filter needs: the triangles' surface normals and
+// sectors, the ray's start sector and its length.
 struct FrontContext {
     RTCIntersectContext context;
     const float3* normals;
+    const std::int32_t* sectors;
+    std::int32_t startSector;
+    float length;
 };
 
 // The walk counts a surface only where the segment crosses it from its front (leaving the
-// sector); the filter applies the same rule to the BVH tracer's hits.
+// sector); the filter applies the same rule to the BVH tracer's hits. The walk also starts in the
+// vertex's own sector, although the biased start lies a hair behind the vertex's surface: in the
+// sector on the other side of a wall or floor, whose own surface there (back to back with the
+// vertex's) the BVH tracer would hit at once. Hits on other sectors' surfaces within the start
+// tolerance are skipped for that reason.
 void KeepFrontHits(const RTCFilterFunctionNArguments* args) {
     const auto* front = reinterpret_cast<const FrontContext*>(args->context);
     const unsigned prim = RTCHitN_primID(args->hit, args->N, 0);
@@ -92,17 +100,23 @@ void KeepFrontHits(const RTCFilterFunctionNArguments* args) {
     const float3 d =
         make_float3(RTCRayN_dir_x(args->ray, args->N, 0), RTCRayN_dir_y(args->ray, args->N, 0),
                     RTCRayN_dir_z(args->ray, args->N, 0));
-    if (!(dot(n, d) < 0.0f)) {
+    const bool behindStart = front->sectors[prim] != front->startSector &&
+                             RTCRayN_tfar(args->ray, args->N, 0) * front->length <= kStartTolerance;
+    if (!(dot(n, d) < 0.0f) || behindStart) {
         args->valid[0] = 0;
     }
 }
 
-// The same segment as the walk's, from its biased start, with back-side hits filtered out.
+// The same segment as the walk's, from its biased start in the vertex's sector, with back-side
+// hits filtered out.
 Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     FrontContext front{};
     rtcInitIntersectContext(&front.context);
     front.context.filter = KeepFrontHits;
     front.normals = embree.TriangleNormals().data();
+    front.sectors = embree.TriangleSectors().data();
+    front.startSector = ray.sector;
+    front.length = length(ray.end - ray.start);
     RTCRayHit rh = MakeRayHit(ray);
     rh.ray.tnear = 0.0f;
     rtcIntersect1(embree.Scene(), &front.context, &rh);
