@@ -27,6 +27,7 @@ EmbreeScene::EmbreeScene(const SceneArrays& scene) {
         }
         for (std::uint32_t i = 1; i + 1 < s.nNumVertices; ++i) {
             normals_.push_back({s.normal.x, s.normal.y, s.normal.z});
+            surfaces_.push_back(std::int32_t(k));
             sectors_.push_back(owner[k]);
             indices.insert(indices.end(),
                            {s.nFirstVertex, s.nFirstVertex + i, s.nFirstVertex + i + 1});

@@ -16,7 +16,8 @@ public:
     RTCScene Scene() const { return scene_; }
     // The unit normal of the surface of each triangle (pointing into its sector).
     const std::vector<float3>& TriangleNormals() const { return normals_; }
-    // The sector whose surface each triangle is.
+    // The surface each triangle is part of, and that surface's sector.
+    const std::vector<std::int32_t>& TriangleSurfaces() const { return surfaces_; }
     const std::vector<std::int32_t>& TriangleSectors() const { return sectors_; }
     std::size_t Triangles() const { return triangles_; }
 
@@ -25,5 +26,6 @@ private:
     RTCScene scene_ = nullptr;
     std::size_t triangles_ = 0;
     std::vector<float3> normals_;
+    std::vector<std::int32_t> surfaces_;
     std::vector<std::int32_t> sectors_;
 };

@@ -5,6 +5,8 @@
 #include "kernels/KernelMath.h"
 #include "kernels/WalkGeometry.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -21,6 +23,10 @@ struct BenchRay {
 struct Outcome {
     bool hit = false;
     float distance = 0.0f;
+    // Only for the agreement check: the surface hit and where (the walk's last crossing when it
+    // finds no exit).
+    std::int32_t surface = -1;
+    float3 point{};
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -47,6 +53,8 @@ Outcome Walk(const LightingResources& r, const BenchRay& ray) {
     Outcome o;
     o.hit = TraceRay(r, payload, ray.sector, ray.start, ray.end);
     o.distance = length(payload.hitPos - ray.start);
+    o.surface = payload.nHitSurfaceIndex;
+    o.point = payload.hitPos;
     return o;
 }
 
@@ -120,7 +128,12 @@ Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     RTCRayHit rh = MakeRayHit(ray);
     rh.ray.tnear = 0.0f;
     rtcIntersect1(embree.Scene(), &front.context, &rh);
-    return OutcomeOf(rh, ray);
+    Outcome o = OutcomeOf(rh, ray);
+    if (o.hit) {
+        o.surface = embree.TriangleSurfaces()[rh.hit.primID];
+        o.point = ray.start + (ray.end - ray.start) * rh.ray.tfar;
+    }
+    return o;
 }
 
 Outcome Intersect(RTCScene scene, const BenchRay& ray) {
@@ -159,6 +172,53 @@ bool FlipsWhenMoved(const LightingResources& r, const EmbreeScene& embree, const
         }
     }
     return false;
+}
+
+// The distance from `p` to the nearest edge of a surface's polygon.
+double EdgeDistance(const SceneArrays& scene, std::int32_t surface, float3 p) {
+    const SSurface& s = scene.surfaces.at(std::size_t(surface));
+    const auto corner = [&](std::uint32_t k) {
+        const float4& c = scene.vertices.at(s.nFirstVertex + k % s.nNumVertices).position;
+        return std::array<double, 3>{c.x, c.y, c.z};
+    };
+    const std::array<double, 3> q{p.x, p.y, p.z};
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
+        const std::array<double, 3> a = corner(k), b = corner(k + 1);
+        double ab[3], aq[3], along = 0.0, length2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            ab[i] = b[i] - a[i];
+            aq[i] = q[i] - a[i];
+            along += ab[i] * aq[i];
+            length2 += ab[i] * ab[i];
+        }
+        const double t = length2 > 0.0 ? std::clamp(along / length2, 0.0, 1.0) : 0.0;
+        double d2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            d2 += (aq[i] - t * ab[i]) * (aq[i] - t * ab[i]);
+        }
+        nearest = std::min(nearest, std::sqrt(d2));
+    }
+    return nearest;
+}
+
+// Whether the tolerances explain why the tracers differ on a ray decided at its own corner: the
+// walk finds no exit there (the biased start lies a hair outside two planes of its sector), or
+// the segment lies in a surface's plane (the walk stops at once), or the surface that stopped
+// the ray there is crossed within kStartTolerance of its polygon's edge.
+bool StartGrazeExplained(const SceneArrays& scene, const BenchRay& ray, const Outcome& walk,
+                         const Outcome& hit) {
+    const bool walkAtStart = walk.distance <= kStartTolerance;
+    if (walkAtStart && !walk.hit) {
+        return true;
+    }
+    if (walk.hit && walk.point.x == ray.start.x && walk.point.y == ray.start.y &&
+        walk.point.z == ray.start.z) {
+        return true;
+    }
+    const Outcome& decided = walk.hit && walkAtStart ? walk : hit;
+    return decided.hit && decided.distance <= kStartTolerance &&
+           EdgeDistance(scene, decided.surface, decided.point) <= kStartTolerance;
 }
 
 } // namespace
@@ -262,6 +322,11 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
                                  (hit[i].hit && hit[i].distance <= kStartTolerance);
             if (atStart) {
                 ++result.grazing;
+                if (!agree || (both && err > kDistanceTolerance)) {
+                    ++result.startDiffer;
+                    result.startUnexplained +=
+                        !StartGrazeExplained(scene, rays[i], walk[i], hit[i]);
+                }
                 continue;
             }
             // Elsewhere, a disagreement on a ray whose outcome flips when its end moves a little

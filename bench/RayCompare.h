@@ -20,6 +20,11 @@ struct RayCompareResult {
     // elsewhere on rays whose outcome flips when the segment's end moves a little (grazing an
     // edge); and the same figures as above over the rest.
     std::uint64_t grazing = 0;
+    // Of those, the rays on which the tracers differ, and those of them that the tolerances do
+    // not explain (neither an edge of the surface that stops the ray there, nor a segment lying
+    // in a plane, nor a start outside two planes).
+    std::uint64_t startDiffer = 0;
+    std::uint64_t startUnexplained = 0;
     std::uint64_t edgeGrazing = 0;
     std::uint64_t clearAgree = 0;
     std::uint64_t clearBothHit = 0;

@@ -89,14 +89,20 @@ int main(int argc, char** argv) {
                 cores);
     std::printf("agree = same hit/miss; graze = rays decided within 1e-3 of their start, at "
                 "their own corner (either tracer stops there, or the walk finds no exit there); "
+                "gdiff = graze rays on which the tracers differ (hit/miss or distance); unexpl = "
+                "of those, rays not explained by the tolerances (the stopping surface crossed "
+                "farther than 1e-3 from its polygon's edge, and neither a segment lying in a "
+                "plane nor a start outside two planes); "
                 "edge = other disagreements whose outcome flips when the segment's end moves by "
                 "0.01 (grazing an edge or lying in a plane); clear = hit/miss agreement on the "
                 "remaining rays; cdist = of those hit by both, distances within 1e-3; maxdist = "
                 "largest distance difference on them\n");
     std::printf(
-        "%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %7s %9s %8s %8s\n",
+        "%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %7s %6s %7s %9s %8s "
+        "%8s\n",
         "level", "sect", "verts", "rays", "walk1t", "bvh1t", "occ1t", "ratio", "walkAll", "bvhAll",
-        "pass1t", "p/bvh", "agree%", "graze%", "edge%", "clear%", "cdist%", "maxdist");
+        "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl", "edge%", "clear%", "cdist%",
+        "maxdist");
     std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
     for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
         for (int size : sizes) {
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
             worstRatio = std::min(worstRatio, ratio);
             const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
             std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %6.2f | %7.2f %7.2f | %7.2f "
-                        "%6.2f | %8.3f %7.3f %7.3f %9.4f %8.4f %8.1e\n",
+                        "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
                         std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
                         scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1, bvh1,
                         Mrays(c.rays, c.occluded1), ratio, Mrays(c.rays, c.walkAll),
@@ -128,6 +134,8 @@ int main(int argc, char** argv) {
                         Mrays(sky.rays, sky.seconds1) / bvh1,
                         100.0 * double(c.hitMissAgree) / double(c.rays),
                         100.0 * double(c.grazing) / double(c.rays),
+                        100.0 * double(c.startDiffer) / double(c.rays),
+                        static_cast<unsigned long long>(c.startUnexplained),
                         100.0 * double(c.edgeGrazing) / double(c.rays),
                         clear ? 100.0 * double(c.clearAgree) / double(clear) : 100.0,
                         c.clearBothHit
