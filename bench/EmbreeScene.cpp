@@ -1,16 +1,13 @@
 #include "EmbreeScene.h"
 
+#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 EmbreeScene::EmbreeScene(const SceneArrays& scene) {
     device_ = rtcNewDevice(nullptr);
     if (device_ == nullptr) {
         throw std::runtime_error("no ray tracing device");
     }
-    scene_ = rtcNewScene(device_);
-    // Lets the agreement check pass a filter that keeps only front-side hits.
-    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
     // Fan triangles of every solid polygon (adjoins are open portals).
     std::vector<std::int32_t> owner(scene.surfaces.size(), -1);
     for (std::size_t k = 0; k < scene.sectors.size(); ++k) {
@@ -34,6 +31,16 @@ EmbreeScene::EmbreeScene(const SceneArrays& scene) {
         }
     }
     triangles_ = indices.size() / 3;
+    scene_ = NewScene(scene, indices, RTC_SCENE_FLAG_NONE);
+    // Context filters cost the tracer time on every query of a scene that allows them, so the
+    // timed queries use the plain scene and only the agreement check this one.
+    filtered_ = NewScene(scene, indices, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+}
+
+RTCScene EmbreeScene::NewScene(const SceneArrays& scene, const std::vector<unsigned>& indices,
+                               RTCSceneFlags flags) const {
+    RTCScene out = rtcNewScene(device_);
+    rtcSetSceneFlags(out, flags);
     RTCGeometry mesh = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0,
                                                            RTC_FORMAT_FLOAT3, 3 * sizeof(float),
@@ -47,12 +54,14 @@ EmbreeScene::EmbreeScene(const SceneArrays& scene) {
         mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles_));
     std::copy(indices.begin(), indices.end(), ib);
     rtcCommitGeometry(mesh);
-    rtcAttachGeometry(scene_, mesh);
+    rtcAttachGeometry(out, mesh);
     rtcReleaseGeometry(mesh);
-    rtcCommitScene(scene_);
+    rtcCommitScene(out);
+    return out;
 }
 
 EmbreeScene::~EmbreeScene() {
+    rtcReleaseScene(filtered_);
     rtcReleaseScene(scene_);
     rtcReleaseDevice(device_);
 }

@@ -127,7 +127,7 @@ Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     front.length = length(ray.end - ray.start);
     RTCRayHit rh = MakeRayHit(ray);
     rh.ray.tnear = 0.0f;
-    rtcIntersect1(embree.Scene(), &front.context, &rh);
+    rtcIntersect1(embree.FilteredScene(), &front.context, &rh);
     Outcome o = OutcomeOf(rh, ray);
     if (o.hit) {
         o.surface = embree.TriangleSurfaces()[rh.hit.primID];
