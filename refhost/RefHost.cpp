@@ -12,6 +12,7 @@ RefHost::~RefHost() = default;
 
 void RefHost::SetLevel(RefLevel level) {
     level_ = std::move(level);
+    locator_.reset();
     // Snapshots of the old level's sectors mean nothing in the new one.
     undoSteps_.clear();
 }
@@ -27,6 +28,7 @@ bool RefHost::Undo() {
     }
     UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
+    locator_.reset();
     for (auto& [sector, snapshot] : step.snapshots) {
         if (RefSector* target = FindSector(level_, sector)) {
             *target = std::move(snapshot);

@@ -8,9 +8,11 @@
 #include "host/HostEditor.h"
 #include "refhost/LevelModel.h"
 #include "refhost/ProjectFiles.h"
+#include "refhost/SectorLocator.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,7 +62,12 @@ public:
     RefHost& operator=(const RefHost&) = delete;
 
     // --- For the embedding program and tests ---------------------------------------------
-    RefLevel& Level() { return level_; }
+    // Mutable access drops what FindSectorAtPoint keeps of the sectors' shape; a reference kept
+    // and written through after later host calls must be taken again.
+    RefLevel& Level() {
+        locator_.reset();
+        return level_;
+    }
     const RefLevel& Level() const { return level_; }
     // Replaces the level and empties the undo journal; pointers handed out for the old level
     // become invalid.
@@ -168,4 +175,5 @@ private:
     int selectedItem_ = -1;
     FileTable files_;
     HostFailureSwitches failures_;
+    std::unique_ptr<SectorLocator> locator_; // built at the first FindSectorAtPoint
 };

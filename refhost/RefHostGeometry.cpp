@@ -7,44 +7,6 @@
 #include <cmath>
 
 namespace {
-// A point this close outside a sector's planes still counts as inside it.
-constexpr double kInsideTolerance = 1e-6;
-
-bool SectorBounds(const RefSector& sector, Vec3d& lo, Vec3d& hi) {
-    if (sector.vertices.empty()) {
-        return false;
-    }
-    lo = hi = sector.vertices.front();
-    for (const Vec3d& v : sector.vertices) {
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    return true;
-}
-
-bool SectorContains(const RefSector& sector, const Vec3d& p) {
-    Vec3d lo;
-    Vec3d hi;
-    if (sector.surfaces.empty() || !SectorBounds(sector, lo, hi)) {
-        return false;
-    }
-    if (p.x < lo.x - kInsideTolerance || p.y < lo.y - kInsideTolerance ||
-        p.z < lo.z - kInsideTolerance || p.x > hi.x + kInsideTolerance ||
-        p.y > hi.y + kInsideTolerance || p.z > hi.z + kInsideTolerance) {
-        return false;
-    }
-    for (const RefSurface& surface : sector.surfaces) {
-        const std::vector<Vec3d> polygon = SurfacePoints(sector, surface);
-        const auto normal = UnitNormal(polygon);
-        if (!normal) {
-            continue;
-        }
-        if (Dot(*normal, p - polygon.front()) < -kInsideTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool Near(const Vec3d& a, const Vec3d& b) {
     return DistanceSquared(a, b) <= kMirrorTolerance * kMirrorTolerance;
@@ -91,12 +53,10 @@ int RefHost::FindSectorAtPoint(double x, double y, double z) {
     if (!IsFinite(p)) {
         return -1;
     }
-    for (std::size_t s = 0; s < level_.sectors.size(); ++s) {
-        if (SectorContains(level_.sectors[s], p)) {
-            return static_cast<int>(s);
-        }
+    if (!locator_) {
+        locator_ = std::make_unique<SectorLocator>(level_);
     }
-    return -1;
+    return locator_->Find(level_, p);
 }
 
 int RefHost::SplitSurface(int sector, int surface, const double normal[3], double px, double py,
@@ -104,8 +64,17 @@ int RefHost::SplitSurface(int sector, int surface, const double normal[3], doubl
     if (failures_.refuseSplit || normal == nullptr) {
         return -1;
     }
-    return SplitSurfaceByPlane(level_, sector, surface, {normal[0], normal[1], normal[2]},
-                               {px, py, pz});
+    const RefSurface* target = FindSurface(level_, sector, surface);
+    const int mirror = target != nullptr ? target->adjoinSector : -1;
+    const int created = SplitSurfaceByPlane(level_, sector, surface,
+                                            {normal[0], normal[1], normal[2]}, {px, py, pz});
+    // The new corners lie on the cut edges, so the boxes normally stay as they were.
+    if (created >= 0 && locator_ &&
+        !(locator_->BoxUnchanged(level_, sector) &&
+          (mirror < 0 || locator_->BoxUnchanged(level_, mirror)))) {
+        locator_.reset();
+    }
+    return created;
 }
 
 bool RefHost::FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surfaceB, int* a1, int* a2,

@@ -1,0 +1,228 @@
+#include "refhost/SectorLocator.h"
+
+#include "refhost/PolygonGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A point this close outside a sector's box or planes still counts as inside it.
+constexpr double kInsideTolerance = 1e-6;
+
+// About this many grid cells per sector that can hold points, and at most this many along an
+// axis.
+constexpr double kCellsPerSector = 2.0;
+constexpr int kMostCellsPerAxis = 256;
+
+bool Finite(const Vec3d& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+double Coordinate(const Vec3d& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+bool InBox(const Vec3d& p, const Vec3d& lo, const Vec3d& hi) {
+    return !(p.x < lo.x - kInsideTolerance || p.y < lo.y - kInsideTolerance ||
+             p.z < lo.z - kInsideTolerance || p.x > hi.x + kInsideTolerance ||
+             p.y > hi.y + kInsideTolerance || p.z > hi.z + kInsideTolerance);
+}
+
+// The plane tests of SectorContains, for a point already within the sector's box.
+bool InsidePlanes(const RefSector& sector, const Vec3d& p) {
+    for (const RefSurface& surface : sector.surfaces) {
+        const std::vector<Vec3d> polygon = SurfacePoints(sector, surface);
+        const auto normal = UnitNormal(polygon);
+        if (!normal) {
+            continue;
+        }
+        if (Dot(*normal, p - polygon.front()) < -kInsideTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool SectorBounds(const RefSector& sector, Vec3d& lo, Vec3d& hi) {
+    if (sector.vertices.empty()) {
+        return false;
+    }
+    lo = hi = sector.vertices.front();
+    for (const Vec3d& v : sector.vertices) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    return true;
+}
+
+bool SectorContains(const RefSector& sector, const Vec3d& p) {
+    Vec3d lo;
+    Vec3d hi;
+    if (sector.surfaces.empty() || !SectorBounds(sector, lo, hi)) {
+        return false;
+    }
+    return InBox(p, lo, hi) && InsidePlanes(sector, p);
+}
+
+SectorLocator::SectorLocator(const RefLevel& level) {
+    boxes_.resize(level.sectors.size());
+    Vec3d lo{}, hi{};
+    std::size_t holding = 0;
+    for (std::size_t s = 0; s < level.sectors.size(); ++s) {
+        Box& box = boxes_[s];
+        const RefSector& sector = level.sectors[s];
+        box.holds = !sector.surfaces.empty() && SectorBounds(sector, box.lo, box.hi);
+        if (!box.holds) {
+            continue;
+        }
+        if (!Finite(box.lo) || !Finite(box.hi)) {
+            scan_ = true;
+            return;
+        }
+        const Vec3d wideLo{box.lo.x - kInsideTolerance, box.lo.y - kInsideTolerance,
+                           box.lo.z - kInsideTolerance};
+        const Vec3d wideHi{box.hi.x + kInsideTolerance, box.hi.y + kInsideTolerance,
+                           box.hi.z + kInsideTolerance};
+        lo = holding == 0 ? wideLo
+                          : Vec3d{std::min(lo.x, wideLo.x), std::min(lo.y, wideLo.y),
+                                  std::min(lo.z, wideLo.z)};
+        hi = holding == 0 ? wideHi
+                          : Vec3d{std::max(hi.x, wideHi.x), std::max(hi.y, wideHi.y),
+                                  std::max(hi.z, wideHi.z)};
+        ++holding;
+    }
+    if (holding == 0) {
+        cellStart_.assign(2, 0);
+        return;
+    }
+
+    // Cubic cells, about kCellsPerSector per sector over the extent of all the boxes; larger ones
+    // where the level is flat along an axis and the volume says little.
+    origin_ = lo;
+    const Vec3d extent = hi - lo;
+    if (!Finite(extent)) {
+        scan_ = true;
+        return;
+    }
+    const double volume =
+        std::max(extent.x, 1e-9) * std::max(extent.y, 1e-9) * std::max(extent.z, 1e-9);
+    const double mostCells = 4.0 * kCellsPerSector * double(holding) + 64.0;
+    double side = std::cbrt(volume / (kCellsPerSector * double(holding)));
+    if (!std::isfinite(side) || !(side > 0.0)) {
+        scan_ = true;
+        return;
+    }
+    for (;;) {
+        double cells = 1.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double along = std::ceil(Coordinate(extent, axis) / side);
+            cells_[axis] = int(std::clamp(along, 1.0, double(kMostCellsPerAxis)));
+            cells *= cells_[axis];
+        }
+        if (cells <= mostCells) {
+            break;
+        }
+        side *= 1.5;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const double length = Coordinate(extent, axis);
+        cellSize_[axis] = length > 0.0 ? length / cells_[axis] : 1.0;
+    }
+
+    // Every cell a widened box overlaps lists its sector; sectors are visited in ascending order,
+    // so every cell's list is ascending.
+    const auto forEachCell = [&](const Box& box, auto&& body) {
+        int first[3], last[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            first[axis] = Axis(Coordinate(box.lo, axis) - kInsideTolerance, axis);
+            last[axis] = Axis(Coordinate(box.hi, axis) + kInsideTolerance, axis);
+        }
+        for (int z = first[2]; z <= last[2]; ++z) {
+            for (int y = first[1]; y <= last[1]; ++y) {
+                for (int x = first[0]; x <= last[0]; ++x) {
+                    body((z * cells_[1] + y) * cells_[0] + x);
+                }
+            }
+        }
+    };
+    const std::size_t cellCount = std::size_t(cells_[0]) * cells_[1] * cells_[2];
+    std::vector<std::uint64_t> counts(cellCount + 1, 0);
+    std::uint64_t entries = 0;
+    for (const Box& box : boxes_) {
+        if (box.holds) {
+            forEachCell(box, [&](int cell) {
+                ++counts[std::size_t(cell) + 1];
+                ++entries;
+            });
+        }
+    }
+    // A level of huge, overlapping sectors would list each in most cells; test them in order.
+    if (entries > 64 * std::uint64_t(holding) + 4 * cellCount) {
+        scan_ = true;
+        return;
+    }
+    cellStart_.resize(cellCount + 1);
+    std::uint64_t running = 0;
+    for (std::size_t c = 0; c <= cellCount; ++c) {
+        running += counts[c];
+        cellStart_[c] = std::uint32_t(running);
+    }
+    cellSectors_.resize(entries);
+    std::vector<std::uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t s = 0; s < boxes_.size(); ++s) {
+        if (boxes_[s].holds) {
+            forEachCell(boxes_[s], [&](int cell) { cellSectors_[next[cell]++] = std::int32_t(s); });
+        }
+    }
+}
+
+int SectorLocator::Axis(double v, int axis) const {
+    // Monotonic in v, so a point within a widened box falls in one of the box's cells.
+    const double cell = std::floor((v - Coordinate(origin_, axis)) / cellSize_[axis]);
+    return int(std::clamp(cell, 0.0, double(cells_[axis] - 1)));
+}
+
+int SectorLocator::CellIndex(const Vec3d& p) const {
+    return (Axis(p.z, 2) * cells_[1] + Axis(p.y, 1)) * cells_[0] + Axis(p.x, 0);
+}
+
+int SectorLocator::Find(const RefLevel& level, const Vec3d& p) const {
+    if (scan_) {
+        for (std::size_t s = 0; s < level.sectors.size(); ++s) {
+            if (SectorContains(level.sectors[s], p)) {
+                return int(s);
+            }
+        }
+        return -1;
+    }
+    if (cellSectors_.empty() || !Finite(p)) {
+        return -1;
+    }
+    const int cell = CellIndex(p);
+    for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+        const std::int32_t s = cellSectors_[k];
+        const Box& box = boxes_[std::size_t(s)];
+        if (InBox(p, box.lo, box.hi) && InsidePlanes(level.sectors[std::size_t(s)], p)) {
+            return s;
+        }
+    }
+    return -1;
+}
+
+bool SectorLocator::BoxUnchanged(const RefLevel& level, int sector) const {
+    if (scan_) {
+        return true; // nothing kept but the sector order, which a split does not change
+    }
+    if (sector < 0 || std::size_t(sector) >= boxes_.size() ||
+        boxes_.size() != level.sectors.size()) {
+        return false;
+    }
+    const RefSector& source = level.sectors[std::size_t(sector)];
+    Box now;
+    now.holds = !source.surfaces.empty() && SectorBounds(source, now.lo, now.hi);
+    const Box& then = boxes_[std::size_t(sector)];
+    return now.holds == then.holds && (!now.holds || (now.lo == then.lo && now.hi == then.hi));
+}
