@@ -134,29 +134,36 @@ SectorLocator::SectorLocator(const RefLevel& level) {
 
     // Every cell a widened box overlaps lists its sector; sectors are visited in ascending order,
     // so every cell's list is ascending.
-    const auto forEachCell = [&](const Box& box, auto&& body) {
+    struct Span {
         int first[3], last[3];
+    };
+    const auto spanOf = [&](const Box& box) {
+        Span span;
         for (int axis = 0; axis < 3; ++axis) {
-            first[axis] = Axis(Coordinate(box.lo, axis) - kInsideTolerance, axis);
-            last[axis] = Axis(Coordinate(box.hi, axis) + kInsideTolerance, axis);
+            span.first[axis] = Axis(Coordinate(box.lo, axis) - kInsideTolerance, axis);
+            span.last[axis] = Axis(Coordinate(box.hi, axis) + kInsideTolerance, axis);
         }
-        for (int z = first[2]; z <= last[2]; ++z) {
-            for (int y = first[1]; y <= last[1]; ++y) {
-                for (int x = first[0]; x <= last[0]; ++x) {
+        return span;
+    };
+    const auto forEachCell = [&](const Span& span, auto&& body) {
+        for (int z = span.first[2]; z <= span.last[2]; ++z) {
+            for (int y = span.first[1]; y <= span.last[1]; ++y) {
+                for (int x = span.first[0]; x <= span.last[0]; ++x) {
                     body((z * cells_[1] + y) * cells_[0] + x);
                 }
             }
         }
     };
     const std::size_t cellCount = std::size_t(cells_[0]) * cells_[1] * cells_[2];
-    std::vector<std::uint64_t> counts(cellCount + 1, 0);
     std::uint64_t entries = 0;
     for (const Box& box : boxes_) {
         if (box.holds) {
-            forEachCell(box, [&](int cell) {
-                ++counts[std::size_t(cell) + 1];
-                ++entries;
-            });
+            const Span span = spanOf(box);
+            std::uint64_t cells = 1;
+            for (int axis = 0; axis < 3; ++axis) {
+                cells *= std::uint64_t(span.last[axis] - span.first[axis] + 1);
+            }
+            entries += cells;
         }
     }
     // A level of huge, overlapping sectors would list each in most cells; test them in order.
@@ -164,17 +171,24 @@ SectorLocator::SectorLocator(const RefLevel& level) {
         scan_ = true;
         return;
     }
+    std::vector<std::uint32_t> counts(cellCount + 1, 0);
+    for (const Box& box : boxes_) {
+        if (box.holds) {
+            forEachCell(spanOf(box), [&](int cell) { ++counts[std::size_t(cell) + 1]; });
+        }
+    }
     cellStart_.resize(cellCount + 1);
-    std::uint64_t running = 0;
+    std::uint32_t running = 0;
     for (std::size_t c = 0; c <= cellCount; ++c) {
         running += counts[c];
-        cellStart_[c] = std::uint32_t(running);
+        cellStart_[c] = running;
     }
     cellSectors_.resize(entries);
     std::vector<std::uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     for (std::size_t s = 0; s < boxes_.size(); ++s) {
         if (boxes_[s].holds) {
-            forEachCell(boxes_[s], [&](int cell) { cellSectors_[next[cell]++] = std::int32_t(s); });
+            forEachCell(spanOf(boxes_[s]),
+                        [&](int cell) { cellSectors_[next[cell]++] = std::int32_t(s); });
         }
     }
 }

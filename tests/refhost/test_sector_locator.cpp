@@ -144,6 +144,27 @@ TEST(SectorLocator, ABoxWidenedByTheToleranceReachesTheNextCell) {
     EXPECT_EQ(host.FindSectorAtPoint(4 + 5e-7, 4, 4), right);
 }
 
+// Levels the grid does not suit: many sectors over the same space, and an extent too large for a
+// double. The answers stay those of testing every sector in order.
+TEST(SectorLocator, OverlappingOrHugeSectorsStillGiveTheFirstHolder) {
+    LevelBuilder overlapping;
+    for (int i = 0; i < 200; ++i) {
+        overlapping.AddBox({0, 0, 0}, {10 + 0.01 * i, 10, 10});
+    }
+    LevelBuilder huge;
+    huge.AddBox({0, 0, 0}, {4, 4, 4});
+    huge.AddBox({-1e308, -1e308, -1e308}, {1e308, 1e308, 1e308});
+    for (LevelBuilder* builder : {&overlapping, &huge}) {
+        RefHost host(builder->Take());
+        for (const Vec3d& p : {Vec3d{5, 5, 5}, Vec3d{10.5, 5, 5}, Vec3d{2, 2, 2}, Vec3d{1e6, 0, 0},
+                               Vec3d{-20, 5, 5}}) {
+            EXPECT_EQ(host.FindSectorAtPoint(p.x, p.y, p.z),
+                      FirstHolder(std::as_const(host).Level(), p))
+                << p.x << ", " << p.y << ", " << p.z;
+        }
+    }
+}
+
 TEST(SectorLocator, SectorsWithoutSurfacesOrCornersHoldNothing) {
     RefLevel level = MakeTwoRooms().level;
     level.sectors[0].surfaces.clear();
