@@ -4,9 +4,9 @@
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
 #include "kernels/WalkGeometry.h"
+#include "refhost/PolygonGeometry.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -179,25 +179,11 @@ double EdgeDistance(const SceneArrays& scene, std::int32_t surface, float3 p) {
     const SSurface& s = scene.surfaces.at(std::size_t(surface));
     const auto corner = [&](std::uint32_t k) {
         const float4& c = scene.vertices.at(s.nFirstVertex + k % s.nNumVertices).position;
-        return std::array<double, 3>{c.x, c.y, c.z};
+        return Vec3d{c.x, c.y, c.z};
     };
-    const std::array<double, 3> q{p.x, p.y, p.z};
     double nearest = std::numeric_limits<double>::infinity();
     for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
-        const std::array<double, 3> a = corner(k), b = corner(k + 1);
-        double ab[3], aq[3], along = 0.0, length2 = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            ab[i] = b[i] - a[i];
-            aq[i] = q[i] - a[i];
-            along += ab[i] * aq[i];
-            length2 += ab[i] * ab[i];
-        }
-        const double t = length2 > 0.0 ? std::clamp(along / length2, 0.0, 1.0) : 0.0;
-        double d2 = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            d2 += (aq[i] - t * ab[i]) * (aq[i] - t * ab[i]);
-        }
-        nearest = std::min(nearest, std::sqrt(d2));
+        nearest = std::min(nearest, DistanceToSegment({p.x, p.y, p.z}, corner(k), corner(k + 1)));
     }
     return nearest;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr double kInsideTolerance = 1e-6;
 // axis.
 constexpr double kCellsPerSector = 2.0;
 constexpr int kMostCellsPerAxis = 256;
-
-bool Finite(const Vec3d& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 double Coordinate(const Vec3d& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -69,7 +66,9 @@ bool SectorContains(const RefSector& sector, const Vec3d& p) {
 
 SectorLocator::SectorLocator(const RefLevel& level) {
     boxes_.resize(level.sectors.size());
-    Vec3d lo{}, hi{};
+    // The extent of all the widened boxes.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    Vec3d lo{kInfinity, kInfinity, kInfinity}, hi{-kInfinity, -kInfinity, -kInfinity};
     std::size_t holding = 0;
     for (std::size_t s = 0; s < level.sectors.size(); ++s) {
         Box& box = boxes_[s];
@@ -78,20 +77,16 @@ SectorLocator::SectorLocator(const RefLevel& level) {
         if (!box.holds) {
             continue;
         }
-        if (!Finite(box.lo) || !Finite(box.hi)) {
+        if (!IsFinite(box.lo) || !IsFinite(box.hi)) {
             scan_ = true;
             return;
         }
-        const Vec3d wideLo{box.lo.x - kInsideTolerance, box.lo.y - kInsideTolerance,
-                           box.lo.z - kInsideTolerance};
-        const Vec3d wideHi{box.hi.x + kInsideTolerance, box.hi.y + kInsideTolerance,
-                           box.hi.z + kInsideTolerance};
-        lo = holding == 0 ? wideLo
-                          : Vec3d{std::min(lo.x, wideLo.x), std::min(lo.y, wideLo.y),
-                                  std::min(lo.z, wideLo.z)};
-        hi = holding == 0 ? wideHi
-                          : Vec3d{std::max(hi.x, wideHi.x), std::max(hi.y, wideHi.y),
-                                  std::max(hi.z, wideHi.z)};
+        lo = {std::min(lo.x, box.lo.x - kInsideTolerance),
+              std::min(lo.y, box.lo.y - kInsideTolerance),
+              std::min(lo.z, box.lo.z - kInsideTolerance)};
+        hi = {std::max(hi.x, box.hi.x + kInsideTolerance),
+              std::max(hi.y, box.hi.y + kInsideTolerance),
+              std::max(hi.z, box.hi.z + kInsideTolerance)};
         ++holding;
     }
     if (holding == 0) {
@@ -103,7 +98,7 @@ SectorLocator::SectorLocator(const RefLevel& level) {
     // where the level is flat along an axis and the volume says little.
     origin_ = lo;
     const Vec3d extent = hi - lo;
-    if (!Finite(extent)) {
+    if (!IsFinite(extent)) {
         scan_ = true;
         return;
     }
@@ -212,7 +207,7 @@ int SectorLocator::Find(const RefLevel& level, const Vec3d& p) const {
         }
         return -1;
     }
-    if (cellSectors_.empty() || !Finite(p)) {
+    if (cellSectors_.empty() || !IsFinite(p)) {
         return -1;
     }
     const int cell = CellIndex(p);
