@@ -91,9 +91,10 @@ bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 sta
     return false;
 }
 
+// Inlined into TraceRay so that each of its CPU builds has the walk's loop in its own code.
 template <EReflection kReflection, bool kPrepared>
-bool Walk(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex, float3 start,
-          float3 end) {
+[[gnu::always_inline]] inline bool Walk(const LightingResources& r, SRayPayload& payload,
+                                        std::int32_t sectorIndex, float3 start, float3 end) {
     std::int32_t recurse = 0;
     std::int32_t current = sectorIndex;
     std::int32_t previous = -1;
@@ -360,8 +361,9 @@ bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 
     return SectorExit(r, sectorIndex, start, end, end - start, hit, hitSurface);
 }
 
-bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
-              float3 start, float3 end, EReflection reflection) {
+LANES_CPU_CLONES bool TraceRay(const LightingResources& r, SRayPayload& payload,
+                               std::int32_t sectorIndex, float3 start, float3 end,
+                               EReflection reflection) {
     if (r.walk != nullptr) {
         return reflection == EReflection::Gather
                    ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, start, end)

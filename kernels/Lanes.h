@@ -10,6 +10,16 @@
 #include <immintrin.h>
 #endif
 
+// Marks a hot function to be built twice, for AVX2 and for the baseline instruction set; the
+// loader picks the one the CPU runs. The AVX2 build only encodes the same lane operations more
+// compactly (three-operand forms, fewer register copies): no FMA is enabled and contraction is
+// off, so both give the same bits.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define LANES_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define LANES_CPU_CLONES
+#endif
+
 namespace lanes {
 
 using Lanes = float __attribute__((vector_size(16)));
