@@ -14,6 +14,7 @@
 #include "RayCompare.h"
 #include "SceneArrays.h"
 #include "SettleWorkers.h"
+#include "kernels/Lanes.h"
 #include "tools/levelgen/LevelGen.h"
 
 #include <algorithm>
@@ -74,13 +75,22 @@ BakeTiming BestBake(int sectors, int workers) {
     return best;
 }
 
+// The build of the walk that the loader picked, as it picks it.
+const char* WalkBuild() {
+#if LANES_HAS_CPU_CLONES
+    return __builtin_cpu_supports("avx2") ? "walk built for AVX2" : "walk built for the baseline";
+#else
+    return "walk built for the baseline";
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("veltrane-bench: %u cores, %d rays per vertex, %s\n", cores, kRaysPerVertex,
-                options.full ? "every vertex" : "sampled vertex blocks");
+    std::printf("veltrane-bench: %u cores, %d rays per vertex, %s, %s\n", cores, kRaysPerVertex,
+                options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
 
     double worstRatio = 1e30;
     const int sizes[] = {300, 3600, 10000};

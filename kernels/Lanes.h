@@ -16,8 +16,10 @@
 // off, so both give the same bits.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define LANES_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
+#define LANES_HAS_CPU_CLONES 1
 #else
 #define LANES_CPU_CLONES
+#define LANES_HAS_CPU_CLONES 0
 #endif
 
 namespace lanes {
