@@ -3,6 +3,9 @@
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A surface with no corners (or a count too large to be one) is never crossed.
@@ -22,25 +25,84 @@ void SetLane(float (&x)[kWalkLanes], float (&y)[kWalkLanes], float (&z)[kWalkLan
     z[lane] = v.z;
 }
 
-// A surface's edges, four to a quad, appended to `quads`.
+struct Edge {
+    float3 corner;
+    float3 inward; // cross(normal, next corner - corner): as long as the edge
+};
+
+double Dot(float3 u, float3 v) {
+    return double(u.x) * v.x + double(u.y) * v.y + double(u.z) * v.z;
+}
+
+// Parallel inward normals pointing the same way: edges along one line of a convex polygon.
+bool SameLine(float3 u, float3 v) {
+    const double d = Dot(u, v);
+    return d > 0.0 && d * d >= (1.0 - 1e-9) * Dot(u, u) * Dot(v, v);
+}
+
+// The order in which the walk tests a polygon's edges, into `order`. The first quad gets, longest
+// first, edges along lines not yet taken: a point outside a convex polygon lies outside one of its
+// lines, so when there are at most four lines (a wall piece whose sides are split at the corners
+// of a doorway) one quad rejects it. The other edges follow in corner order. Every edge is still
+// tested, so the answer is the same in any order.
+void EdgeOrder(const std::vector<Edge>& edges, std::vector<std::uint32_t>& order) {
+    const std::uint32_t count = std::uint32_t(edges.size());
+    order.clear();
+    const auto picked = [&](std::uint32_t k) {
+        return std::find(order.begin(), order.end(), k) != order.end();
+    };
+    while (count > kWalkLanes && order.size() < kWalkLanes) {
+        std::uint32_t best = count;
+        double bestLength = -1.0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const double length = Dot(edges[k].inward, edges[k].inward);
+            if (length <= bestLength || picked(k) ||
+                std::any_of(order.begin(), order.end(), [&](std::uint32_t j) {
+                    return SameLine(edges[j].inward, edges[k].inward);
+                })) {
+                continue;
+            }
+            best = k;
+            bestLength = length;
+        }
+        if (best == count) {
+            break; // every line has an edge in the first quad
+        }
+        order.push_back(best);
+    }
+    const std::size_t first = order.size();
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (!std::count(order.begin(), order.begin() + std::ptrdiff_t(first), k)) {
+            order.push_back(k);
+        }
+    }
+}
+
+// A surface's edges, four to a quad, appended to `quads`; `edges` and `order` are scratch.
 void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
-                     std::vector<SWalkEdgeQuad>& quads) {
+                     std::vector<SWalkEdgeQuad>& quads, std::vector<Edge>& edges,
+                     std::vector<std::uint32_t>& order) {
     const std::uint32_t count = s.nNumVertices;
     const float3 n = xyz(s.normal);
     const float3 first = xyz(r.aVertices[s.nFirstVertex].position);
+    edges.resize(count);
     float3 v1 = first;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const float3 v2 =
+            k + 1 == count ? first : xyz(r.aVertices[s.nFirstVertex + k + 1].position);
+        edges[k] = {v1, cross(n, v2 - v1)};
+        v1 = v2;
+    }
+    EdgeOrder(edges, order);
     for (std::uint32_t k = 0; k < count; ++k) {
         if (k % kWalkLanes == 0) {
             quads.emplace_back();
         }
-        const float3 v2 =
-            k + 1 == count ? first : xyz(r.aVertices[s.nFirstVertex + k + 1].position);
-        const float3 inward = cross(n, v2 - v1);
+        const Edge& edge = edges[order[k]];
         SWalkEdgeQuad& quad = quads.back();
         const std::uint32_t lane = k % kWalkLanes;
-        SetLane(quad.cornerX, quad.cornerY, quad.cornerZ, lane, v1);
-        SetLane(quad.inwardX, quad.inwardY, quad.inwardZ, lane, inward);
-        v1 = v2;
+        SetLane(quad.cornerX, quad.cornerY, quad.cornerZ, lane, edge.corner);
+        SetLane(quad.inwardX, quad.inwardY, quad.inwardZ, lane, edge.inward);
     }
 }
 
@@ -81,10 +143,12 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
     auto walk = std::make_unique<WalkGeometry>();
     std::vector<std::uint32_t> firstQuad(r.nSurfaces);
     walk->edgeQuads.reserve(quads);
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
         firstQuad[i] = std::uint32_t(walk->edgeQuads.size());
         if (HasCorners(r.aSurfaces[i])) {
-            AppendEdgeQuads(r, r.aSurfaces[i], walk->edgeQuads);
+            AppendEdgeQuads(r, r.aSurfaces[i], walk->edgeQuads, edges, order);
         }
     }
 

@@ -2,9 +2,9 @@
 // The sector walk's own copy of the level's shape, derived once per dispatch from the sector,
 // surface and vertex arrays: each sector's surfaces in blocks of four with their planes side by
 // side, and each surface's edges in groups of four, as a corner and the inward normal
-// cross(normal, next corner - corner). One vector step tests four planes, or four edges of one
-// polygon; the walk reads small records one after the other, never a vertex record, and repeats
-// no cross product per ray.
+// cross(normal, next corner - corner), the first group spanning as many of the polygon's lines as
+// it can. One vector step tests four planes, or four edges of one polygon; the walk reads small
+// records one after the other, never a vertex record, and repeats no cross product per ray.
 //
 // Every lane computes exactly the operations the plain walk performs per ray, in the same order
 // and with the same rounding, so both walks give the same bits.
@@ -36,8 +36,8 @@ struct SWalkSurfaceLink {
     std::uint32_t flags;   // as in the surface record
 };
 
-// Four edges of one surface, in corner order. Lanes past the last edge are all zero, which no
-// point fails.
+// Four edges of one surface, in the order the walk tests them. Lanes past the last edge are all
+// zero, which no point fails.
 struct alignas(16) SWalkEdgeQuad {
     float cornerX[kWalkLanes], cornerY[kWalkLanes], cornerZ[kWalkLanes];
     float inwardX[kWalkLanes], inwardY[kWalkLanes], inwardZ[kWalkLanes];

@@ -7,6 +7,9 @@
 #include "kernels/WalkGeometry.h"
 #include "tools/levelgen/LevelGen.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -226,6 +229,84 @@ TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
                 << c.name;
         }
     }
+}
+
+// The prepared records may test a polygon's edges in any order, but each edge exactly once, with
+// the corner and inward normal the plain walk works out, and zero lanes after the last. Checked
+// on polygons of up to 90 corners and on spoiled ones: a repeated corner, corners along one line,
+// a corner that is not a number.
+TEST(WalkGeometry, EveryEdgeOnceWithThePlainWalksValues) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Open, 24, 3));
+    for (const int corners : {5, 8, 63, 90}) {
+        builder.AddRegularPrism(-10.0 * corners, -10.0, 4.0, corners, 0.0, 3.0);
+    }
+    RefHost host(builder.Take());
+    SceneArrays scene = GatherScene(host, 4);
+    const auto corner = [&](std::uint32_t surface, std::uint32_t k) -> float4& {
+        return scene.vertices[scene.surfaces[surface].nFirstVertex + k].position;
+    };
+    std::uint32_t spoiled = 0;
+    for (std::uint32_t i = 0; i < scene.surfaces.size() && spoiled < 3; ++i) {
+        if (scene.surfaces[i].nNumVertices < 6) {
+            continue;
+        }
+        if (spoiled == 0) {
+            corner(i, 2) = corner(i, 1); // a zero-length edge
+        } else if (spoiled == 1) {
+            corner(i, 2) = (corner(i, 1) + corner(i, 3)) * 0.5f; // three corners on one line
+        } else {
+            corner(i, 4).y = std::nanf("");
+        }
+        ++spoiled;
+    }
+    ASSERT_EQ(spoiled, 3u);
+    const LightingResources r = scene.Resources();
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(r);
+    ASSERT_NE(walk, nullptr);
+
+    using EdgeBits = std::array<std::uint32_t, 6>;
+    const auto bits = [](float3 a, float3 b) {
+        const float values[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+        EdgeBits out;
+        std::memcpy(out.data(), values, sizeof values);
+        return out;
+    };
+    std::uint32_t checked = 0;
+    for (const SWalkSurfaceBlock& block : walk->surfaceBlocks) {
+        for (std::uint32_t lane = 0; lane < kWalkLanes; ++lane) {
+            const std::uint32_t index =
+                walk->links[std::size_t(&block - walk->surfaceBlocks.data()) * kWalkLanes + lane]
+                    .surface;
+            const SSurface& s = scene.surfaces[index];
+            if (block.edgeQuads[lane] == 0) {
+                continue; // an unused lane, or a surface without corners
+            }
+            const std::uint32_t count = s.nNumVertices;
+            std::vector<EdgeBits> expected, prepared;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const float3 v1 = xyz(corner(index, k)), v2 = xyz(corner(index, (k + 1) % count));
+                expected.push_back(bits(v1, cross(xyz(s.normal), v2 - v1)));
+            }
+            const EdgeBits zero{};
+            for (std::uint32_t k = 0; k < block.edgeQuads[lane] * kWalkLanes; ++k) {
+                const SWalkEdgeQuad& q =
+                    walk->edgeQuads[block.firstEdgeQuad[lane] + k / kWalkLanes];
+                const std::uint32_t l = k % kWalkLanes;
+                const EdgeBits edge = bits(make_float3(q.cornerX[l], q.cornerY[l], q.cornerZ[l]),
+                                           make_float3(q.inwardX[l], q.inwardY[l], q.inwardZ[l]));
+                if (k < count) {
+                    prepared.push_back(edge);
+                } else {
+                    EXPECT_EQ(edge, zero) << "surface " << index << " lane " << k;
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            std::sort(prepared.begin(), prepared.end());
+            EXPECT_EQ(prepared, expected) << "surface " << index;
+            checked += count > kWalkLanes;
+        }
+    }
+    EXPECT_GT(checked, 10u); // surfaces of more than four corners
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WalkReferenceTest,
