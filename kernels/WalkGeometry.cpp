@@ -70,9 +70,11 @@ void EdgeOrder(const std::vector<Edge>& edges, std::vector<std::uint32_t>& order
         }
         order.push_back(best);
     }
-    const std::size_t first = order.size();
+    const std::ptrdiff_t picks = std::ptrdiff_t(order.size());
     for (std::uint32_t k = 0; k < count; ++k) {
-        if (!std::count(order.begin(), order.begin() + std::ptrdiff_t(first), k)) {
+        // Iterators are taken afresh: the vector grows in this loop.
+        const auto picksEnd = order.begin() + picks;
+        if (std::find(order.begin(), picksEnd, k) == picksEnd) {
             order.push_back(k);
         }
     }
