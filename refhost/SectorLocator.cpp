@@ -41,6 +41,11 @@ bool InsidePlanes(const RefSector& sector, const Vec3d& p) {
     return true;
 }
 
+// The box of a sector that can hold points: one with surfaces and corners.
+bool HoldingBox(const RefSector& sector, Vec3d& lo, Vec3d& hi) {
+    return !sector.surfaces.empty() && SectorBounds(sector, lo, hi);
+}
+
 } // namespace
 
 bool SectorBounds(const RefSector& sector, Vec3d& lo, Vec3d& hi) {
@@ -58,10 +63,7 @@ bool SectorBounds(const RefSector& sector, Vec3d& lo, Vec3d& hi) {
 bool SectorContains(const RefSector& sector, const Vec3d& p) {
     Vec3d lo;
     Vec3d hi;
-    if (sector.surfaces.empty() || !SectorBounds(sector, lo, hi)) {
-        return false;
-    }
-    return InBox(p, lo, hi) && InsidePlanes(sector, p);
+    return HoldingBox(sector, lo, hi) && InBox(p, lo, hi) && InsidePlanes(sector, p);
 }
 
 SectorLocator::SectorLocator(const RefLevel& level) {
@@ -73,7 +75,7 @@ SectorLocator::SectorLocator(const RefLevel& level) {
     for (std::size_t s = 0; s < level.sectors.size(); ++s) {
         Box& box = boxes_[s];
         const RefSector& sector = level.sectors[s];
-        box.holds = !sector.surfaces.empty() && SectorBounds(sector, box.lo, box.hi);
+        box.holds = HoldingBox(sector, box.lo, box.hi);
         if (!box.holds) {
             continue;
         }
@@ -231,7 +233,7 @@ bool SectorLocator::BoxUnchanged(const RefLevel& level, int sector) const {
     }
     const RefSector& source = level.sectors[std::size_t(sector)];
     Box now;
-    now.holds = !source.surfaces.empty() && SectorBounds(source, now.lo, now.hi);
+    now.holds = HoldingBox(source, now.lo, now.hi);
     const Box& then = boxes_[std::size_t(sector)];
     return now.holds == then.holds && (!now.holds || (now.lo == then.lo && now.hi == then.hi));
 }
