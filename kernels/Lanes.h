@@ -50,6 +50,12 @@ inline unsigned Bits(Mask m) {
 #endif
 }
 
+// |v| lane by lane: the sign bit cleared, so a NaN stays a NaN.
+inline Lanes Abs(Lanes v) {
+    const Mask magnitude = Mask{} + 0x7FFFFFFF;
+    return reinterpret_cast<Lanes>(reinterpret_cast<Mask>(v) & magnitude);
+}
+
 inline Lanes Sqrt(Lanes v) {
 #if defined(__SSE2__)
     return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));

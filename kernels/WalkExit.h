@@ -75,9 +75,8 @@ struct SWalkExit {
         }
         const Lanes t = ds / (ds - de);
         const Lanes hx = sx + dx * t, hy = sy + dy * t, hz = sz + dz * t;
-        // |ds| <= tolerance and |de| <= tolerance: the segment lies in the plane.
-        const unsigned inPlane =
-            Bits((ds <= tolerance) & (ds >= -tolerance) & (de <= tolerance) & (de >= -tolerance));
+        // The segment lies in the plane.
+        const unsigned inPlane = Bits((Abs(ds) <= tolerance) & (Abs(de) <= tolerance));
         // The candidates in the sector's order: the first one the segment leaves through wins.
         for (unsigned pending = Bits(candidate); pending != 0; pending &= pending - 1) {
             const int i = std::countr_zero(pending);
