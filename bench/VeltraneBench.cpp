@@ -61,15 +61,35 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 // The fastest of three bakes of the same generated level, each on a fresh copy.
-BakeTiming BestBake(int sectors, int workers) {
-    if (workers == 1) {
-        SettleWorkers();
-    }
-    BakeTiming best = TimeWholeBake(sectors, workers);
+BakeTiming BestBake(int sectors) {
+    BakeTiming best = TimeWholeBake(sectors, 0);
     for (int run = 1; run < 3; ++run) {
-        const BakeTiming again = TimeWholeBake(sectors, workers);
+        const BakeTiming again = TimeWholeBake(sectors, 0);
         if (again.seconds < best.seconds) {
             best = again;
+        }
+    }
+    return best;
+}
+
+struct SpeedUp {
+    BakeTiming one; // one worker
+    BakeTiming all; // all cores
+};
+
+// The fastest of three bakes on one worker and of three on all cores, the two taking turns, so
+// that a spell of load on a shared machine falls on both rather than deciding the speed-up.
+SpeedUp BestSpeedUp(int sectors) {
+    SpeedUp best{};
+    for (int run = 0; run < 3; ++run) {
+        SettleWorkers();
+        const BakeTiming one = TimeWholeBake(sectors, 1);
+        const BakeTiming all = TimeWholeBake(sectors, 0);
+        if (run == 0 || one.seconds < best.one.seconds) {
+            best.one = one;
+        }
+        if (run == 0 || all.seconds < best.all.seconds) {
+            best.all = all;
         }
     }
     return best;
@@ -191,7 +211,7 @@ int main(int argc, char** argv) {
         }
         std::vector<BakeTiming> bakes;
         for (int s : bakeSizes) {
-            bakes.push_back(BestBake(s, 0));
+            bakes.push_back(BestBake(s));
         }
         double meanPerVertex = 0.0;
         for (const BakeTiming& b : bakes) {
@@ -203,10 +223,10 @@ int main(int argc, char** argv) {
                         perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
         }
         constexpr int kSpeedUpSectors = 240;
-        const BakeTiming one = BestBake(kSpeedUpSectors, 1);
-        const BakeTiming all = BestBake(kSpeedUpSectors, 0);
+        const SpeedUp speedUp = BestSpeedUp(kSpeedUpSectors);
         std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n",
-                    one.seconds, all.seconds, one.seconds / all.seconds, one.vertices);
+                    speedUp.one.seconds, speedUp.all.seconds,
+                    speedUp.one.seconds / speedUp.all.seconds, speedUp.one.vertices);
     }
 
     std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
