@@ -50,6 +50,17 @@ inline unsigned Bits(Mask m) {
 #endif
 }
 
+// ~a & b lane by lane, as one instruction: written as a vector expression the compiler may pick a
+// blend with zero instead.
+inline Mask AndNot(Mask a, Mask b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Mask>(
+        _mm_andnot_si128(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
+    return ~a & b;
+#endif
+}
+
 // |v| lane by lane: the sign bit cleared, so a NaN stays a NaN.
 inline Lanes Abs(Lanes v) {
     const Mask magnitude = Mask{} + 0x7FFFFFFF;

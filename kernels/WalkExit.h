@@ -17,11 +17,12 @@ using namespace lanes;
 
 // Whether `p` lies on the polygon within the edge tolerance: every edge test of the plain walk,
 // four at a time. The order of the edges does not change the answer.
-inline bool InsidePolygon(const SWalkEdgeQuad* quad, std::uint32_t quads, float px, float py,
+inline bool InsidePolygon(const SWalkEdgeQuad* quad, const SWalkEdgeQuad* end, float px, float py,
                           float pz) {
     const Lanes x = Splat4(px), y = Splat4(py), z = Splat4(pz);
     const Lanes tolerance = Splat4(kEdgeTolerance);
-    for (const SWalkEdgeQuad* const end = quad + quads; quad != end; ++quad) {
+    // A surface that can be crossed has at least one quad.
+    do {
         // dot(inward, p - corner), lane by lane.
         const Lanes d = Load(quad->inwardX) * (x - Load(quad->cornerX)) +
                         Load(quad->inwardY) * (y - Load(quad->cornerY)) +
@@ -29,8 +30,13 @@ inline bool InsidePolygon(const SWalkEdgeQuad* quad, std::uint32_t quads, float 
         if (Bits(d < tolerance) != 0) {
             return false;
         }
-    }
+    } while (++quad != end);
     return true;
+}
+
+inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byteOffset) {
+    return reinterpret_cast<const SWalkEdgeQuad*>(
+        reinterpret_cast<const char*>(g.edgeQuads.data()) + byteOffset);
 }
 
 } // namespace walk_detail
@@ -69,7 +75,7 @@ struct SWalkExit {
         const Lanes de = nx * (ex - ox) + ny * (ey - oy) + nz * (ez - oz);
         const Mask apart =
             ((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance));
-        const Mask candidate = facing & ~apart;
+        const Mask candidate = AndNot(apart, facing);
         if (Bits(candidate) == 0) {
             continue;
         }
@@ -79,12 +85,12 @@ struct SWalkExit {
         const unsigned inPlane = Bits((Abs(ds) <= tolerance) & (Abs(de) <= tolerance));
         // The candidates in the sector's order: the first one the segment leaves through wins.
         for (unsigned pending = Bits(candidate); pending != 0; pending &= pending - 1) {
-            const int i = std::countr_zero(pending);
+            const unsigned i = unsigned(std::countr_zero(pending));
             const bool lies = (inPlane >> i) & 1u;
-            if (lies || InsidePolygon(g.edgeQuads.data() + block->firstEdgeQuad[i],
-                                      block->edgeQuads[i], hx[i], hy[i], hz[i])) {
+            if (lies || InsidePolygon(EdgeQuadAt(g, block->edgesBegin[i]),
+                                      EdgeQuadAt(g, block->edgesEnd[i]), hx[i], hy[i], hz[i])) {
                 const SWalkSurfaceLink& link =
-                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + unsigned(i)];
+                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + i];
                 return {lies ? start : make_float3(hx[i], hy[i], hz[i]),
                         static_cast<std::int32_t>(link.surface), link.adjoin, link.flags};
             }

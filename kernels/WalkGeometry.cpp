@@ -4,9 +4,14 @@
 #include "kernels/KernelMath.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
+
+constexpr std::uint32_t kEdgeQuadBytes = sizeof(SWalkEdgeQuad);
+// The most edge quads whose byte offsets fit the blocks' 32-bit fields.
+constexpr std::uint64_t kMaxEdgeQuads = std::numeric_limits<std::uint32_t>::max() / kEdgeQuadBytes;
 
 // A surface with no corners (or a count too large to be one) is never crossed.
 bool HasCorners(const SSurface& s) {
@@ -125,7 +130,7 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
             return nullptr;
         }
         quads += (std::uint64_t(Corners(s)) + kWalkLanes - 1) / kWalkLanes;
-        if (quads > std::uint64_t(r.nVertices) + r.nSurfaces + 4096) {
+        if (quads > std::uint64_t(r.nVertices) + r.nSurfaces + 4096 || quads > kMaxEdgeQuads) {
             return nullptr;
         }
     }
@@ -178,8 +183,9 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
                 SetLane(block.normalX, block.normalY, block.normalZ, lane, xyz(s.normal));
                 SetLane(block.originX, block.originY, block.originZ, lane,
                         xyz(r.aVertices[s.nFirstVertex].position));
-                block.firstEdgeQuad[lane] = firstQuad[index];
-                block.edgeQuads[lane] = (s.nNumVertices + kWalkLanes - 1) / kWalkLanes;
+                const std::uint32_t quadCount = (s.nNumVertices + kWalkLanes - 1) / kWalkLanes;
+                block.edgesBegin[lane] = firstQuad[index] * kEdgeQuadBytes;
+                block.edgesEnd[lane] = (firstQuad[index] + quadCount) * kEdgeQuadBytes;
             }
         }
     }

@@ -24,8 +24,10 @@ inline constexpr std::uint32_t kWalkLanes = 4;
 struct alignas(16) SWalkSurfaceBlock {
     float normalX[kWalkLanes], normalY[kWalkLanes], normalZ[kWalkLanes];
     float originX[kWalkLanes], originY[kWalkLanes], originZ[kWalkLanes]; // the first corner
-    std::uint32_t firstEdgeQuad[kWalkLanes]; // index in WalkGeometry::edgeQuads
-    std::uint32_t edgeQuads[kWalkLanes];     // (corners + 3) / 4
+    // The surface's edge quads, [begin, end) in bytes from the start of WalkGeometry::edgeQuads,
+    // so that the walk finds them with an add instead of a multiply; empty for an unused lane.
+    std::uint32_t edgesBegin[kWalkLanes];
+    std::uint32_t edgesEnd[kWalkLanes];
 };
 
 // What the walk reads of a surface once the segment leaves through it, kept apart from the

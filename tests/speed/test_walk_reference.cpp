@@ -219,13 +219,19 @@ TEST(WalkGeometry, RefusesRecordsOutsideTheArrays) {
         if (walk) {
             ASSERT_EQ(walk->sectors.size(), scene.sectors.size()) << c.name;
             // Surface 0 is the first lane of the first block; without corners it faces no ray
-            // (a zero normal), so it is never crossed.
+            // (a zero normal), so it is never crossed and needs no edges.
             const std::uint32_t block = walk->sectors[0].firstBlock;
             EXPECT_EQ(walk->links[block * kWalkLanes].surface, 0u) << c.name;
             const bool faces = walk->surfaceBlocks[block].normalX[0] != 0.0f ||
                                walk->surfaceBlocks[block].normalY[0] != 0.0f ||
                                walk->surfaceBlocks[block].normalZ[0] != 0.0f;
             EXPECT_EQ(faces, static_cast<std::int32_t>(scene.surfaces[0].nNumVertices) > 0)
+                << c.name;
+            // The walk tests a polygon's first quad before it looks at the end: a lane that can
+            // face a ray has one.
+            EXPECT_EQ(walk->surfaceBlocks[block].edgesEnd[0] >
+                          walk->surfaceBlocks[block].edgesBegin[0],
+                      faces)
                 << c.name;
         }
     }
@@ -278,9 +284,14 @@ TEST(WalkGeometry, EveryEdgeOnceWithThePlainWalksValues) {
                 walk->links[std::size_t(&block - walk->surfaceBlocks.data()) * kWalkLanes + lane]
                     .surface;
             const SSurface& s = scene.surfaces[index];
-            if (block.edgeQuads[lane] == 0) {
+            const std::uint32_t quadBytes = sizeof(SWalkEdgeQuad);
+            const std::uint32_t firstQuad = block.edgesBegin[lane] / quadBytes;
+            const std::uint32_t quads = block.edgesEnd[lane] / quadBytes - firstQuad;
+            if (quads == 0) {
                 continue; // an unused lane, or a surface without corners
             }
+            ASSERT_EQ(block.edgesBegin[lane] % quadBytes, 0u);
+            ASSERT_EQ(block.edgesEnd[lane] % quadBytes, 0u);
             const std::uint32_t count = s.nNumVertices;
             std::vector<EdgeBits> expected, prepared;
             for (std::uint32_t k = 0; k < count; ++k) {
@@ -288,9 +299,8 @@ TEST(WalkGeometry, EveryEdgeOnceWithThePlainWalksValues) {
                 expected.push_back(bits(v1, cross(xyz(s.normal), v2 - v1)));
             }
             const EdgeBits zero{};
-            for (std::uint32_t k = 0; k < block.edgeQuads[lane] * kWalkLanes; ++k) {
-                const SWalkEdgeQuad& q =
-                    walk->edgeQuads[block.firstEdgeQuad[lane] + k / kWalkLanes];
+            for (std::uint32_t k = 0; k < quads * kWalkLanes; ++k) {
+                const SWalkEdgeQuad& q = walk->edgeQuads[firstQuad + k / kWalkLanes];
                 const std::uint32_t l = k % kWalkLanes;
                 const EdgeBits edge = bits(make_float3(q.cornerX[l], q.cornerY[l], q.cornerZ[l]),
                                            make_float3(q.inwardX[l], q.inwardY[l], q.inwardZ[l]));
