@@ -285,13 +285,13 @@ TEST(WalkGeometry, EveryEdgeOnceWithThePlainWalksValues) {
                     .surface;
             const SSurface& s = scene.surfaces[index];
             const std::uint32_t quadBytes = sizeof(SWalkEdgeQuad);
+            ASSERT_EQ(block.edgesBegin[lane] % quadBytes, 0u);
+            ASSERT_EQ(block.edgesEnd[lane] % quadBytes, 0u);
             const std::uint32_t firstQuad = block.edgesBegin[lane] / quadBytes;
             const std::uint32_t quads = block.edgesEnd[lane] / quadBytes - firstQuad;
             if (quads == 0) {
                 continue; // an unused lane, or a surface without corners
             }
-            ASSERT_EQ(block.edgesBegin[lane] % quadBytes, 0u);
-            ASSERT_EQ(block.edgesEnd[lane] % quadBytes, 0u);
             const std::uint32_t count = s.nNumVertices;
             std::vector<EdgeBits> expected, prepared;
             for (std::uint32_t k = 0; k < count; ++k) {
