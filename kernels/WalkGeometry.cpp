@@ -148,16 +148,18 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
     }
 
     auto walk = std::make_unique<WalkGeometry>();
-    std::vector<std::uint32_t> firstQuad(r.nSurfaces);
+    // Surface i's quads, as appended, are [quadStart[i], quadStart[i + 1]).
+    std::vector<std::uint32_t> quadStart(std::size_t(r.nSurfaces) + 1);
     walk->edgeQuads.reserve(quads);
     std::vector<Edge> edges;
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
-        firstQuad[i] = std::uint32_t(walk->edgeQuads.size());
+        quadStart[i] = std::uint32_t(walk->edgeQuads.size());
         if (HasCorners(r.aSurfaces[i])) {
             AppendEdgeQuads(r, r.aSurfaces[i], walk->edgeQuads, edges, order);
         }
     }
+    quadStart[r.nSurfaces] = std::uint32_t(walk->edgeQuads.size());
 
     walk->sectors.resize(r.nSectors);
     walk->surfaceBlocks.reserve((surfaceSlots + r.nSectors * (kWalkLanes - 1)) / kWalkLanes);
@@ -183,9 +185,8 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
                 SetLane(block.normalX, block.normalY, block.normalZ, lane, xyz(s.normal));
                 SetLane(block.originX, block.originY, block.originZ, lane,
                         xyz(r.aVertices[s.nFirstVertex].position));
-                const std::uint32_t quadCount = (s.nNumVertices + kWalkLanes - 1) / kWalkLanes;
-                block.edgesBegin[lane] = firstQuad[index] * kEdgeQuadBytes;
-                block.edgesEnd[lane] = (firstQuad[index] + quadCount) * kEdgeQuadBytes;
+                block.edgesBegin[lane] = quadStart[index] * kEdgeQuadBytes;
+                block.edgesEnd[lane] = quadStart[index + 1] * kEdgeQuadBytes;
             }
         }
     }
