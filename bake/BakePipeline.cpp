@@ -96,8 +96,15 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     info.normalSmoothCos = NormalSmoothCos(settings.normal_smoothing_angle);
     m_context->UpdateSubresource(m_levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
 
+    const std::uint64_t cancelledBefore = m_context->CancelledDispatches();
     RunPasses(settings);
     m_context->Flush();
+    if (m_context->CancelledDispatches() != cancelledBefore) {
+        // The host stopped a pass: the results are incomplete, so none of them is written.
+        ReleaseBakeBuffers();
+        PostHostMessage(host, kHostMessage_Warning, "Light bake cancelled. No light was written.");
+        return false;
+    }
     WriteBack();
     ReleaseBakeBuffers();
 

@@ -6,6 +6,8 @@
 #include "kernels/WalkGeometry.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -212,17 +214,20 @@ const float3* CachedRaySet(std::uint32_t m) {
     if (m == 0 || m > kLargestCachedSet) {
         return nullptr;
     }
-    // Per thread, so the workers of a dispatch never share or lock it.
-    thread_local std::vector<float3> set;
-    thread_local std::uint32_t setSize = 0;
-    if (setSize != m) {
-        set.resize(m);
+    // One set per ray count, shared read-only by the workers once it is filled. Not per thread:
+    // a thread_local with a destructor pins the module in memory for as long as the device's
+    // worker threads live, so that unloading it would keep its old state for the next load.
+    static std::mutex mutex;
+    static std::map<std::uint32_t, std::vector<float3>> sets;
+    const std::lock_guard lock(mutex);
+    const auto [entry, added] = sets.try_emplace(m);
+    if (added) {
+        entry->second.resize(m);
         for (std::uint32_t n = 0; n < m; ++n) {
-            set[n] = GenRay(n, m);
+            entry->second[n] = GenRay(n, m);
         }
-        setSize = m;
     }
-    return set.data();
+    return entry->second.data();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Reading level files: JSON -> RefLevel with every structural check, then the level checks.
 #include "refhost/CogScript.h"
+#include "refhost/JsonFault.h"
 #include "refhost/LevelCheck.h"
 #include "refhost/LevelFile.h"
 #include "refhost/ProjectFiles.h"
@@ -441,47 +442,6 @@ LevelLoadResult Refused(std::string message) {
     result.errors.push_back(std::move(message));
     return result;
 }
-// The place of a parse failure whose message carries none (a number too large for a double):
-// a second, event-only pass over the text stops where the first one did.
-class FailurePlace final : public nlohmann::json_sax<Json> {
-public:
-    std::size_t offset = 0;
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception&) override {
-        offset = position;
-        return false;
-    }
-};
-
-std::string PlaceOfFailure(std::string_view text) {
-    FailurePlace place;
-    Json::sax_parse(text.begin(), text.end(), &place);
-    // The parser's position counts the characters read, the failing token's last included.
-    const std::size_t end = std::min(place.offset, text.size());
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return " at line " + std::to_string(line) + ", column " + std::to_string(end - lineStart);
-}
-
 } // namespace
 
 LevelLoadResult ParseLevel(std::string_view text) {
@@ -497,10 +457,10 @@ LevelLoadResult ParseLevel(std::string_view text) {
         Json document;
         try {
             document = Json::parse(text.begin(), text.end());
-        } catch (const Json::out_of_range& e) {
-            return Refused(std::string("level: not JSON: ") + e.what() + PlaceOfFailure(text));
-        } catch (const Json::exception& e) {
-            return Refused(std::string("level: not JSON: ") + e.what());
+        } catch (const Json::exception&) {
+            // The parser's own message carries its codes and buffers; say it in words instead.
+            const std::string fault = DescribeJsonFault(text);
+            return Refused(fault.empty() ? "level: not valid JSON" : fault);
         }
         LevelLoadResult result;
         RefLevel level = ReadLevel(document);

@@ -34,6 +34,27 @@ bool RefHost::Undo() {
             *target = std::move(snapshot);
         }
     }
+    if (step.lights) {
+        level_.lights = std::move(step.lights->lights);
+        editMode_ = step.lights->editMode;
+        selectedItem_ = step.lights->selectedItem;
+    }
+    ++edits_;
+    return true;
+}
+
+void RefHost::StartLightsUndo(std::u16string label) {
+    UndoStep step;
+    step.label = std::move(label);
+    step.lights = LightsSnapshot{level_.lights, editMode_, selectedItem_};
+    undoSteps_.push_back(std::move(step));
+}
+
+bool RefHost::DiscardUndoStep() {
+    if (undoSteps_.empty()) {
+        return false;
+    }
+    undoSteps_.pop_back();
     return true;
 }
 

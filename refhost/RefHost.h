@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,10 +31,18 @@ struct UndoRegistration {
     int b = 0;
 };
 
+// What a step of the embedding editor's own keeps of the lights (see StartLightsUndo).
+struct LightsSnapshot {
+    std::vector<RefLight> lights;
+    int editMode = 0;
+    int selectedItem = -1;
+};
+
 struct UndoStep {
     std::u16string label;
     std::vector<UndoRegistration> calls;              // every AddUndoSector call, in order
     std::vector<std::pair<int, RefSector>> snapshots; // one per sector, taken at first call
+    std::optional<LightsSnapshot> lights;             // steps made by StartLightsUndo only
 };
 
 struct SurfaceCommit {
@@ -88,6 +97,23 @@ public:
     // Restores the sectors snapshot in the last undo step and removes the step; false when
     // there is none.
     bool Undo();
+    // An undo step of the embedding editor's own, for commands that change the lights without
+    // opening a step themselves: undoing it puts back the light list, the edit mode and the
+    // selected item as they are now. Sectors registered with AddUndoSector while it is the last
+    // step are restored as well.
+    void StartLightsUndo(std::u16string label);
+    // Removes the last undo step without restoring anything; false when there is none.
+    bool DiscardUndoStep();
+
+    // Counts the changes made to the level through the host interfaces and by Undo, so that an
+    // editor can tell whether a command changed anything. Edits made through Level() are the
+    // embedding program's own to track.
+    std::uint64_t EditCount() const { return edits_; }
+
+    // Called now and then while a plug-in works through the host interfaces (at every 256th
+    // call of the busiest operations), so that a program with a user interface can keep it
+    // responsive during long commands. It must not change the level.
+    void SetActivityCallback(std::function<void()> callback) { activity_ = std::move(callback); }
 
     const std::vector<int>& SectorCommits() const { return sectorCommits_; }
     const std::vector<SurfaceCommit>& SurfaceCommits() const { return surfaceCommits_; }
@@ -156,6 +182,12 @@ public:
     void SetCogSymbolValue(int cog, int symbol, const char16_t* text) override;
 
 private:
+    void Tick() {
+        if (activity_ && (++ticks_ & 255u) == 0) {
+            activity_();
+        }
+    }
+
     RefLight* FindLight(int light);
     RefCog* FindCog(int cog);
     RefCogSymbol* FindCogSymbol(int cog, int symbol);
@@ -176,4 +208,7 @@ private:
     FileTable files_;
     HostFailureSwitches failures_;
     std::unique_ptr<SectorLocator> locator_; // built at the first FindSectorAtPoint
+    std::uint64_t edits_ = 0;
+    std::function<void()> activity_;
+    std::uint32_t ticks_ = 0;
 };

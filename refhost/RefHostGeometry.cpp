@@ -61,6 +61,8 @@ int RefHost::FindSectorAtPoint(double x, double y, double z) {
 
 int RefHost::SplitSurface(int sector, int surface, const double normal[3], double px, double py,
                           double pz) {
+    Tick();
+    ++edits_;
     if (failures_.refuseSplit || normal == nullptr) {
         return -1;
     }
@@ -79,6 +81,7 @@ int RefHost::SplitSurface(int sector, int surface, const double normal[3], doubl
 
 bool RefHost::FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surfaceB, int* a1, int* a2,
                              int* b1, int* b2) {
+    Tick();
     const RefSurface* first = FindSurface(level_, sectorA, surfaceA);
     const RefSurface* second = FindSurface(level_, sectorB, surfaceB);
     if (first == nullptr || second == nullptr || first == second) {
@@ -128,6 +131,7 @@ bool RefHost::FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surface
 }
 
 int RefHost::GetVertexPosition(int sector, int vertex, double* x, double* y, double* z) {
+    Tick();
     const RefSector* source = FindSector(level_, sector);
     if (source == nullptr || x == nullptr || y == nullptr || z == nullptr || vertex < 0 ||
         static_cast<std::size_t>(vertex) >= source->vertices.size() ||
@@ -142,6 +146,7 @@ int RefHost::GetVertexPosition(int sector, int vertex, double* x, double* y, dou
 }
 
 int RefHost::GetSurfaceNormal(int sector, int surface, double normal[3]) {
+    Tick();
     const RefSurface* source = FindSurface(level_, sector, surface);
     if (source == nullptr || normal == nullptr ||
         failures_.getSurfaceNormal.count({sector, surface}) != 0) {

@@ -40,6 +40,7 @@ int RefHost::GetCogCount() {
 }
 
 int RefHost::GetSector(int sector, HostSectorRecord* record, std::uint32_t mask) {
+    Tick();
     const RefSector* source = FindSector(level_, sector);
     if (source == nullptr || record == nullptr || failures_.getSector.count(sector) != 0) {
         return -1;
@@ -60,6 +61,7 @@ int RefHost::GetSector(int sector, HostSectorRecord* record, std::uint32_t mask)
 }
 
 void RefHost::SetSector(int sector, const HostSectorRecord* record, std::uint32_t mask) {
+    ++edits_;
     RefSector* target = FindSector(level_, sector);
     if (target == nullptr || record == nullptr) {
         return;
@@ -84,6 +86,7 @@ int RefHost::GetSurfaceCount(int sector) {
 }
 
 int RefHost::GetSurface(int sector, int surface, HostSurfaceRecord* record, std::uint32_t mask) {
+    Tick();
     const RefSurface* source = FindSurface(level_, sector, surface);
     if (source == nullptr || record == nullptr ||
         failures_.getSurface.count({sector, surface}) != 0) {
@@ -119,6 +122,7 @@ int RefHost::GetSurface(int sector, int surface, HostSurfaceRecord* record, std:
 
 void RefHost::SetSurface(int sector, int surface, const HostSurfaceRecord* record,
                          std::uint32_t mask) {
+    ++edits_;
     RefSurface* target = FindSurface(level_, sector, surface);
     if (target == nullptr || record == nullptr) {
         return;
@@ -153,11 +157,13 @@ void RefHost::SetSurface(int sector, int surface, const HostSurfaceRecord* recor
 }
 
 int RefHost::GetSurfaceVertexCount(int sector, int surface) {
+    Tick();
     const RefSurface* source = FindSurface(level_, sector, surface);
     return source == nullptr ? -1 : static_cast<int>(source->corners.size());
 }
 
 int RefHost::GetSurfaceVertex(int sector, int surface, int corner) {
+    Tick();
     const RefSurface* source = FindSurface(level_, sector, surface);
     if (source == nullptr || corner < 0 ||
         static_cast<std::size_t>(corner) >= source->corners.size()) {
@@ -167,6 +173,7 @@ int RefHost::GetSurfaceVertex(int sector, int surface, int corner) {
 }
 
 int RefHost::GetVertexLight(int sector, int surface, int corner, float light[4]) {
+    Tick();
     const RefSurface* source = FindSurface(level_, sector, surface);
     if (source == nullptr || light == nullptr || corner < 0 ||
         static_cast<std::size_t>(corner) >= source->corners.size()) {
@@ -182,6 +189,8 @@ int RefHost::GetVertexLight(int sector, int surface, int corner, float light[4])
 
 void RefHost::SetVertexLight(int sector, int surface, int corner, float intensity, float red,
                              float green, float blue) {
+    Tick();
+    ++edits_;
     RefSurface* target = FindSurface(level_, sector, surface);
     if (target == nullptr || corner < 0 ||
         static_cast<std::size_t>(corner) >= target->corners.size()) {
@@ -192,11 +201,13 @@ void RefHost::SetVertexLight(int sector, int surface, int corner, float intensit
 }
 
 int RefHost::AddLight() {
+    ++edits_;
     level_.lights.emplace_back();
     return static_cast<int>(level_.lights.size()) - 1;
 }
 
 int RefHost::GetLight(int light, HostLightRecord* record, std::uint32_t mask) {
+    Tick();
     const RefLight* source = FindLight(light);
     if (source == nullptr || record == nullptr || failures_.getLight.count(light) != 0) {
         return -1;
@@ -233,6 +244,7 @@ int RefHost::GetLight(int light, HostLightRecord* record, std::uint32_t mask) {
 }
 
 void RefHost::SetLight(int light, const HostLightRecord* record, std::uint32_t mask) {
+    ++edits_;
     RefLight* target = FindLight(light);
     if (target == nullptr || record == nullptr) {
         return;

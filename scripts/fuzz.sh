@@ -27,7 +27,7 @@ declare -A runs=(
     [bake_cleave]=3000
 )
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF \
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(fuzz_make_seeds)
 for h in "${harnesses[@]}"; do

@@ -12,7 +12,7 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== build and test (address + undefined behaviour sanitizers) =="
-scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF
+scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF
 # Processes that open and close the plug-in module while the compute device's worker threads are
 # alive make LeakSanitizer stop with a fatal error of its own at exit (not a leak report); those
 # tests run with address and undefined-behaviour checks but without the exit-time leak scan.

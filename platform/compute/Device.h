@@ -164,6 +164,9 @@ public:
                            const void* data, std::uint32_t rowPitch, std::uint32_t depthPitch);
     void Flush();
 
+    // Dispatches that the dispatch observer cancelled on this context so far (KernelProgram.h).
+    std::uint64_t CancelledDispatches() const { return cancelledDispatches_; }
+
 private:
     friend HResult CreateDevice(const FeatureLevel*, std::uint32_t, std::uint32_t, Device**,
                                 FeatureLevel*, DeviceContext**);
@@ -179,6 +182,7 @@ private:
     Ref<ShaderResourceView> srv_[kShaderResourceSlots];
     Ref<UnorderedAccessView> uav_[kUnorderedAccessSlots];
     std::unique_ptr<GroupRunner> runner_;
+    std::uint64_t cancelledDispatches_ = 0;
 };
 
 // sdkVersion is accepted and ignored. Takes the first requested level that the device supports

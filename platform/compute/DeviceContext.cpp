@@ -134,7 +134,9 @@ void DeviceContext::Dispatch(std::uint32_t groupsX, std::uint32_t groupsY, std::
         prepared = shader_->prepare_(bindings);
         bindings.prepared = prepared.get();
     }
-    runner_->Run(shader_->ProgramName(), shader_->run_, bindings, groupsX, groupsY, groupsZ);
+    if (!runner_->Run(shader_->ProgramName(), shader_->run_, bindings, groupsX, groupsY, groupsZ)) {
+        ++cancelledDispatches_;
+    }
 }
 
 HResult DeviceContext::Map(Buffer* buffer, std::uint32_t subresource, MapType type,

@@ -78,28 +78,33 @@ void GroupRunner::RunGroups(KernelGroupFn run, const KernelBindings& bindings,
     });
 }
 
-void GroupRunner::Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
+bool GroupRunner::Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
                       std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ) {
     const std::uint64_t plane = std::uint64_t(groupsX) * groupsY;
     const std::uint64_t total = plane * groupsZ;
     if (total == 0) {
-        return;
+        return true;
     }
     const DispatchObserver observer = CurrentObserver();
     if (!observer) {
         RunGroups(run, bindings, groupsX, plane, 0, total);
-        return;
+        return true;
     }
     constexpr std::uint64_t kSlices = 100;
-    observer(program, 0, total);
+    if (!observer(program, 0, total)) {
+        return false;
+    }
     for (std::uint64_t slice = 0; slice < kSlices; ++slice) {
         const std::uint64_t begin = total * slice / kSlices;
         const std::uint64_t end = total * (slice + 1) / kSlices;
         if (begin < end) {
             RunGroups(run, bindings, groupsX, plane, begin, end);
-            observer(program, end, total);
+            if (!observer(program, end, total) && end < total) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
 } // namespace vc

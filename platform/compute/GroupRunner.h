@@ -16,7 +16,8 @@ public:
     GroupRunner(const GroupRunner&) = delete;
     GroupRunner& operator=(const GroupRunner&) = delete;
 
-    void Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
+    // False when the dispatch observer cancelled it before every group ran.
+    bool Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
              std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ);
 
 private:

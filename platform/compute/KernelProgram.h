@@ -72,8 +72,11 @@ int GetWorkerThreads();
 // with the program's name, the groups done so far and the total, once before the first group,
 // after each slice of the groups and once at the end. With an observer the groups run in up to
 // 100 slices one after the other (each slice on all workers); results do not change.
+// Returning false cancels the dispatch: its remaining groups are not run, and the context
+// counts it (DeviceContext::CancelledDispatches), so that the caller can tell its results are
+// incomplete.
 using DispatchObserver =
-    std::function<void(std::string_view program, std::uint64_t done, std::uint64_t total)>;
+    std::function<bool(std::string_view program, std::uint64_t done, std::uint64_t total)>;
 // Installs the observer (an empty one removes it) and returns the previous one.
 DispatchObserver SetDispatchObserver(DispatchObserver observer);
 

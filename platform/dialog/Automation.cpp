@@ -1,6 +1,7 @@
 #include "platform/dialog/Automation.h"
 
 #include "platform/dialog/UpDown.h"
+#include "platform/dialog/WindowObserver.h"
 
 namespace dlg::automation {
 namespace {
@@ -71,6 +72,7 @@ bool SetEditText(Window& window, int id, std::string_view text) {
         return false;
     }
     control->text = text;
+    NotifyWindowObserver(window, WindowEvent::Changed);
     return true;
 }
 
@@ -89,6 +91,7 @@ bool TypeEditText(Window& window, int id, std::string_view text) {
         }
         control->text += c;
     }
+    NotifyWindowObserver(window, WindowEvent::Changed);
     return allTaken;
 }
 
@@ -129,7 +132,9 @@ bool ClickUpDown(Window& window, int id, int steps) {
     if (Reachable(window, id, ControlKind::UpDown) == nullptr) {
         return false;
     }
-    return StepUpDown(window, id, steps);
+    const bool stepped = StepUpDown(window, id, steps);
+    NotifyWindowObserver(window, WindowEvent::Changed);
+    return stepped;
 }
 
 bool PressButton(Window& window, int id) {

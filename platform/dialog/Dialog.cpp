@@ -13,6 +13,11 @@ std::vector<Control> BuildControls(const DialogTemplate& dialogTemplate) {
         if (control.kind == ControlKind::UpDown && (control.styles & ControlStyle::AutoBuddy) &&
             !controls.empty()) {
             control.buddy = static_cast<int>(controls.size()) - 1;
+            if (control.styles & ControlStyle::AlignRight) {
+                // Beside the buddy's right edge, as tall as the buddy.
+                const Rect& buddy = controls.back().rect;
+                control.rect = {buddy.x + buddy.width, buddy.y, control.rect.width, buddy.height};
+            }
         }
         controls.push_back(std::move(control));
     }

@@ -1,6 +1,7 @@
 #include "platform/dialog/Window.h"
 
 #include "platform/dialog/HandlerFaults.h"
+#include "platform/dialog/WindowObserver.h"
 #include "platform/dialog/WindowRegistryDetail.h"
 #include "platform/module/ModuleState.h"
 
@@ -11,6 +12,8 @@ namespace dlg {
 Window::~Window() {
     if (live_) {
         detail::UnregisterWindow(this);
+        live_ = false;
+        NotifyWindowObserver(*this, WindowEvent::Destroyed);
     }
 }
 
@@ -45,6 +48,7 @@ bool Window::ShowWindow(ShowCommand command) {
             }
             visible_ = true;
             hiddenWithOwner_ = false;
+            NotifyWindowObserver(*this, WindowEvent::Shown);
         }
         BringToTop(true);
     } else if (wasVisible) {
@@ -68,6 +72,7 @@ void Window::DestroyWindow() {
     hiddenWithOwner_ = false;
     controls_.clear();
     moduleState_ = nullptr;
+    NotifyWindowObserver(*this, WindowEvent::Destroyed);
 }
 
 bool Window::SendCloseRequest() {
@@ -173,28 +178,41 @@ bool Window::CreateLive(const std::string& caption, int templateId, unsigned sty
     hiddenWithOwner_ = false;
     zOrder_ = detail::NextZOrder();
     detail::RegisterWindow(this);
+    NotifyWindowObserver(*this, WindowEvent::Created);
     return true;
 }
 
 void Window::HideWithoutNotification() {
+    const bool wasVisible = visible_;
     visible_ = false;
     hiddenWithOwner_ = false;
     if (detail::GetActiveWindow() == this) {
         detail::SetActiveWindow(nullptr);
     }
+    if (wasVisible) {
+        NotifyWindowObserver(*this, WindowEvent::Hidden);
+    }
 }
 
 bool Window::Dispatch(std::string_view event, const std::function<void()>& fn) {
-    vmod::ModuleStateGuard guard(moduleState_);
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& error) {
-        detail::RecordHandlerFault({caption_, std::string(event), error.what()});
-    } catch (...) {
-        detail::RecordHandlerFault({caption_, std::string(event), "unknown exception"});
+    bool completed = false;
+    ++dispatchDepth_;
+    {
+        vmod::ModuleStateGuard guard(moduleState_);
+        try {
+            fn();
+            completed = true;
+        } catch (const std::exception& error) {
+            detail::RecordHandlerFault({caption_, std::string(event), error.what()});
+        } catch (...) {
+            detail::RecordHandlerFault({caption_, std::string(event), "unknown exception"});
+        }
     }
-    return false;
+    // Handlers nest (a command exchanges data); the observer hears once, when the outer one ends.
+    if (--dispatchDepth_ == 0 && live_) {
+        NotifyWindowObserver(*this, WindowEvent::Changed);
+    }
+    return completed;
 }
 
 void Window::DispatchShowWindow(bool show, int status) {

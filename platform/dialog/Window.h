@@ -8,7 +8,8 @@
 // thread. Nothing here locks; call it from that thread only.
 //
 // Notifications that reach the virtuals below (show-window, close, commands, destroy) run
-// through a dispatcher that contains exceptions: see HandlerFaults.h.
+// through a dispatcher that contains exceptions: see HandlerFaults.h. A program that presents
+// windows on a screen learns of every change through WindowObserver.h.
 
 #include "platform/dialog/Control.h"
 #include "platform/dialog/MessageMap.h"
@@ -144,6 +145,7 @@ private:
     unsigned style_ = 0;
     OwnerHandle owner_ = nullptr;
     std::uint64_t zOrder_ = 0;
+    int dispatchDepth_ = 0;
     std::vector<Control> controls_;
     vmod::ModuleState* moduleState_ = nullptr;
 };

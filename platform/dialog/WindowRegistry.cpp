@@ -1,5 +1,6 @@
 #include "platform/dialog/WindowRegistry.h"
 
+#include "platform/dialog/WindowObserver.h"
 #include "platform/dialog/WindowRegistryDetail.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ void NotifyOwnerMinimized(OwnerHandle owner) {
             if (detail::GetActiveWindow() == window) {
                 detail::SetActiveWindow(nullptr);
             }
+            NotifyWindowObserver(*window, WindowEvent::Hidden);
         }
     }
 }
@@ -110,6 +112,7 @@ void NotifyOwnerRestored(OwnerHandle owner) {
             window->DispatchShowWindow(true, ShowStatus::ParentOpening);
             if (window->HasWindow()) {
                 window->visible_ = true;
+                NotifyWindowObserver(*window, WindowEvent::Shown);
             }
         }
     }

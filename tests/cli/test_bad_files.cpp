@@ -57,19 +57,21 @@ std::vector<BadLevelCase> BadLevels() {
     const std::string good = Level();
     const std::string digits400(400, '9');
     return {
-        {"truncated", good.substr(0, good.size() / 2), {"not JSON"}},
-        {"empty", "", {"not JSON"}},
-        {"not_json", "this is not a level\n", {"not JSON"}},
-        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), {"not JSON"}},
+        {"truncated", good.substr(0, good.size() / 2), {"not valid JSON"}},
+        {"empty", "", {"line 1, column 1", "ends before the JSON document is complete"}},
+        {"not_json", "this is not a level\n", {"line 1, column 1", "'this' is not a value"}},
+        {"binary",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0", 11),
+         {"line 1, column 1", "unexpected byte 0x89"}},
         {"wrong_format", R"({"format": "other", "version": 1})", {"format", "veltrane-level"}},
         {"wrong_version", Level("", "", "", "2"), {"version", "expected 1"}},
-        {"nan_literal", Level("", "", "", "1", "[NaN, 0, 0]"), {"not JSON"}},
+        {"nan_literal", Level("", "", "", "1", "[NaN, 0, 0]"), {"'NaN' is not a value", "line "}},
         {"infinite_vertex",
          Level("", "", "", "1", "[1e400, 0, 0]"),
-         {"number overflow", "1e400", "at line"}},
+         {"the number 1e400 is too large", "line "}},
         {"negative_infinite_light",
          Level("", R"(, "light": -1e999)"),
-         {"number overflow", "-1e999", "at line"}},
+         {"the number -1e999 is too large", "line "}},
         {"corner_out_of_range",
          Level("", "", "", "1", "[4, 0, 0]")
              .replace(Level().find("[0, 1, 3, 2]"), 12, "[0, 1, 3, 99]"),
@@ -85,13 +87,13 @@ std::vector<BadLevelCase> BadLevels() {
          {"sectors[0].layer", "out of range"}},
         {"overlong_utf8_in_a_name",
          Level(", \"material\": \"\xC0\xAE\xC0\xAE/x.mat\""),
-         {"not JSON"}},
+         {"a string holds bytes that are not UTF-8 text"}},
         {"cog_value_400_digit_number",
          Level(
              "", "",
              R"(, "cogs": [{"script": "x.cog", "symbols": [{"name": "n", "type": "int", "value": )" +
                  digits400 + "}]}]"),
-         {"number overflow", "'" + digits400 + "'"}},
+         {"the number " + digits400 + " is too large"}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ComputeTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -138,6 +139,7 @@ TEST_F(DispatchTest, AnObserverSeesTheProgressAndChangesNothing) {
         EXPECT_EQ(program, "test.stamp");
         sameThread = sameThread && std::this_thread::get_id() == dispatcher;
         seen.emplace_back(done, all);
+        return true;
     });
     const auto [counts, stamps] = Stamp(grid);
     vc::SetDispatchObserver({});
@@ -149,6 +151,35 @@ TEST_F(DispatchTest, AnObserverSeesTheProgressAndChangesNothing) {
     EXPECT_EQ(seen.back(), std::make_pair(total, total));
     for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GT(seen[i].first, seen[i - 1].first);
+    }
+}
+
+TEST_F(DispatchTest, AnObserverThatSaysStopCancelsTheRestAndTheContextCountsIt) {
+    const GridConstants grid{37, 5, 3, 0};
+    const std::uint64_t total = 37u * 5 * 3;
+    struct Case {
+        const char* name;
+        std::uint64_t stopAt; // the first progress report answered with false
+        std::uint64_t cancelled;
+    };
+    // Stopping at the end report changes nothing: every group has run by then.
+    for (const Case& c : {Case{"before the first group", 0, 1}, Case{"after a slice", 1, 1},
+                          Case{"at the end", total, 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = context->CancelledDispatches();
+        std::uint64_t lastDone = 0;
+        vc::SetDispatchObserver([&](std::string_view, std::uint64_t done, std::uint64_t) {
+            lastDone = done;
+            return done < c.stopAt;
+        });
+        const auto [counts, stamps] = Stamp(grid);
+        vc::SetDispatchObserver({});
+        EXPECT_EQ(context->CancelledDispatches() - before, c.cancelled);
+        const auto ran = static_cast<std::uint64_t>(std::count(counts.begin(), counts.end(), 1u));
+        // Groups run in index order slice by slice, so what ran is exactly what was reported.
+        EXPECT_EQ(ran, c.cancelled ? lastDone : total);
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u),
+                  static_cast<std::ptrdiff_t>(total - ran));
     }
 }
 

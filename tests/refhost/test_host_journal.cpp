@@ -63,6 +63,56 @@ TEST(HostUndo, UndoRestoresASplitLevelExactly) {
     ExpectSoundLevel(host.Level());
 }
 
+TEST(HostUndo, AnEditorStepPutsBackTheLightsEditModeAndSelectedItem) {
+    RefHost host(MakeTwoRooms().level);
+    host.SetEditMode(1);
+    host.SelectItem(3);
+    const std::string before = WriteLevel(host.Level());
+    const std::uint64_t editsBefore = host.EditCount();
+
+    host.StartLightsUndo(u"Select/Create Sunlight");
+    const int light = host.AddLight();
+    HostLightRecord record{};
+    record.flags = 0x2;
+    host.SetLight(light, &record, HostMask::kLightAll);
+    host.SetEditMode(kHostEditMode_Lights);
+    host.SelectItem(light);
+    EXPECT_GT(host.EditCount(), editsBefore);
+    ASSERT_EQ(host.UndoSteps().size(), 1u);
+    EXPECT_EQ(host.UndoSteps()[0].label, u"Select/Create Sunlight");
+
+    ASSERT_TRUE(host.Undo());
+    EXPECT_EQ(WriteLevel(host.Level()), before);
+    EXPECT_EQ(host.EditMode(), 1);
+    EXPECT_EQ(host.SelectedItem(), 3);
+
+    // A step that is dropped restores nothing.
+    host.StartLightsUndo(u"dropped");
+    host.AddLight();
+    EXPECT_TRUE(host.DiscardUndoStep());
+    EXPECT_TRUE(host.UndoSteps().empty());
+    EXPECT_EQ(host.GetLightCount(), static_cast<int>(MakeTwoRooms().level.lights.size()) + 1);
+    EXPECT_FALSE(host.DiscardUndoStep());
+}
+
+TEST(HostActivity, TheCallbackRunsWhileThePlugInReadsAndNotOtherwise) {
+    RefHost host(MakeTwoRooms().level);
+    int calls = 0;
+    host.SetActivityCallback([&] { ++calls; });
+    const std::uint64_t edits = host.EditCount();
+    HostSurfaceRecord record{};
+    for (int i = 0; i < 256 * 3; ++i) {
+        host.GetSurface(0, 0, &record, HostMask::kSurfaceAll);
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(host.EditCount(), edits) << "reads are no edits";
+    host.SetActivityCallback({});
+    for (int i = 0; i < 256; ++i) {
+        host.GetSurface(0, 0, &record, HostMask::kSurfaceAll);
+    }
+    EXPECT_EQ(calls, 3);
+}
+
 TEST(HostMessages, AreLoggedInOrderAndPassedToTheCallbackAsTheyCome) {
     RefHost host;
     std::vector<std::pair<int, std::u16string>> seen;

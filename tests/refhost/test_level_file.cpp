@@ -177,13 +177,38 @@ TEST(LevelFile, EachValidationRuleRefusesWithThePlace) {
     }
 }
 
-TEST(LevelFile, UnreadableBytesAreRefused) {
-    ExpectRefused("{", "level: not JSON");
-    ExpectRefused("", "level: not JSON");
-    ExpectRefused("{\"format\": \"veltrane-level\",\n \"version\": 1, \"sectors\": [1e999]}",
-                  "number overflow parsing '1e999' at line 2, column 32");
+TEST(LevelFile, TextThatIsNotJsonIsRefusedWithItsPlaceAndTheFaultInWords) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"",
+         "line 1, column 1: not valid JSON: the file ends before the JSON document is complete"},
+        {"{\n \"format\": ", "line 2, column 12: not valid JSON: the file ends before"},
+        {"{\"format\": \"veltrane-level\",\n \"version\": 1, \"sectors\": [1e999]}",
+         "line 2, column 28: not valid JSON: the number 1e999 is too large"},
+        {"{\"sectors\": [[NaN, 0, 0]]}",
+         "line 1, column 15: not valid JSON: 'NaN' is not a value (numbers must be finite"},
+        {"{\"a\": 1,}", "line 1, column 9: not valid JSON: unexpected '}' where a key in double "
+                        "quotes should be"},
+        {"{\"a\" 1}", "line 1, column 6: not valid JSON: unexpected '1' where ':' after a key "
+                      "should be"},
+        {"[1 2]", "line 1, column 4: not valid JSON: unexpected '2' where ',' or ']' should be"},
+        {"{}\n{}", "line 2, column 1: not valid JSON: unexpected '{' where nothing more"},
+        {"{\"a\": -}", "line 1, column 7: not valid JSON: '-' is not a number"},
+        {"{\"format\": \"\xff\xfe\"}",
+         "line 1, column 13: not valid JSON: a string holds bytes that are not UTF-8 text"},
+        {"{\"a\": \"one\ntwo\"}", "line 1, column 11: not valid JSON: a string holds a line break"},
+        {"\x89PNG\r\n", "line 1, column 1: not valid JSON: unexpected byte 0x89"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectRefused(c.text, c.error);
+        const LevelLoadResult result = ParseLevel(c.text);
+        EXPECT_EQ(result.error.find("json.exception"), std::string::npos) << result.error;
+        EXPECT_EQ(result.error.find("last read"), std::string::npos) << result.error;
+    }
     ExpectRefused(std::string(200, '['), "level: the document nests deeper than 64 levels");
-    ExpectRefused("{\"format\": \"\xff\xfe\"}", "level: not JSON");
     const LevelLoadResult missing = LoadLevelFile("/nonexistent/folder/x.level.json");
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("cannot read '/nonexistent/folder/x.level.json'"),

@@ -121,6 +121,9 @@ std::optional<RenderScene> GatherRenderScene(IHostEditor& host, CResourceCaches&
 
             RenderPolygon polygon;
             polygon.look = LookOf(record);
+            polygon.sector = s;
+            polygon.surface = j;
+            polygon.albedo = tint.albedo;
             polygon.normal = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
                               static_cast<float>(normal[2])};
             polygon.corners.reserve(corners.size());

@@ -23,7 +23,10 @@ struct RenderCorner {
 
 struct RenderPolygon {
     SurfaceLook look = SurfaceLook::Lit;
+    int sector = -1;
+    int surface = -1;
     float3 normal;                     // unit, pointing into the surface's sector
+    float3 albedo;                     // the surface's own colour, unlit
     std::vector<RenderCorner> corners; // at least 3, in the host's corner order
 };
 

@@ -49,8 +49,11 @@ ProgressPrinter::ProgressPrinter(dlg::Window& toolWindow, int lightCount) {
     skyRays_ = SelectedCount(toolWindow, IDC_SKY_EMISSIVE_RAYS);
     indirectRays_ = SelectedCount(toolWindow, IDC_INDIRECT_RAYS);
     lights_ = lightCount > 0 ? static_cast<std::uint64_t>(lightCount) : 0;
-    vc::SetDispatchObserver([this](std::string_view program, std::uint64_t done,
-                                   std::uint64_t total) { Update(program, done, total); });
+    vc::SetDispatchObserver(
+        [this](std::string_view program, std::uint64_t done, std::uint64_t total) {
+            Update(program, done, total);
+            return true;
+        });
 }
 
 ProgressPrinter::~ProgressPrinter() {

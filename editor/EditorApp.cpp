@@ -1,0 +1,130 @@
+#include "editor/EditorApp.h"
+
+#include "editor/LevelView.h"
+#include "editor/MainWindow.h"
+#include "platform/dialog/MessageBox.h"
+#include "ui/VeltraneControls.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPushButton>
+#include <QSurfaceFormat>
+#include <iostream>
+
+namespace editor {
+namespace {
+
+void PrintMessage(int level, const QString& text) {
+    const char* prefix = level == kHostMessage_Error     ? "error: "
+                         : level == kHostMessage_Warning ? "warning: "
+                                                         : "info: ";
+    std::cout << prefix << text.toStdString() << std::endl;
+}
+
+// Lets queued work (repaints, the tool window appearing) happen.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake) {
+    MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
+    QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
+    window.show();
+    QString error;
+    if (!window.OpenLevel(level.toStdString(), &error)) {
+        std::cout << "error: " << error.toStdString() << std::endl;
+        return exitcode::kFileError;
+    }
+    Settle();
+    dlg::ClearMessageBoxLog();
+    if (toolWindow || bake) {
+        window.Action("veltrane")->trigger();
+        Settle();
+        if (window.ToolWindow() == nullptr || !window.ToolWindow()->isVisible()) {
+            std::cout << "error: the plug-in showed no tool window" << std::endl;
+            return exitcode::kFileError;
+        }
+        // The tool window stands over the view's right side: the level moves left, clear of it.
+        window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()), 0.0f,
+                                   window.View().height());
+        window.View().Camera().Zoom(-1.0f);
+    }
+    if (bake) {
+        auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
+        if (button == nullptr) {
+            std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
+            return exitcode::kFileError;
+        }
+        button->click();
+        Settle();
+    }
+    window.View().update();
+    Settle();
+    if (!window.Screenshot().save(file, "PNG")) {
+        std::cout << "error: " << file.toStdString() << ": cannot write the picture" << std::endl;
+        return exitcode::kFileError;
+    }
+    // In a scripted run every box takes its safe answer: a validation message or the cleave
+    // question means the command did not do what was asked.
+    for (const dlg::MessageBoxRecord& box : dlg::MessageBoxLog()) {
+        std::cout << "error: " << box.request.text << std::endl;
+    }
+    return dlg::MessageBoxLog().empty() ? exitcode::kOk : exitcode::kStopped;
+}
+
+} // namespace
+
+void SetDefaultSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(0);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+int RunEditor(QApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "The Veltrane level editor: open a level, bake its light with the Veltrane plug-in and "
+        "look at the result.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
+    const QCommandLineOption screenshot("screenshot",
+                                        "load LEVEL, write a picture of the editor to FILE and "
+                                        "exit",
+                                        "FILE");
+    const QCommandLineOption toolWindow("tool-window",
+                                        "with --screenshot: open the tool window first");
+    const QCommandLineOption bake("bake", "with --screenshot: press \"Bake All\" in the tool "
+                                          "window first");
+    parser.addOptions({screenshot, toolWindow, bake});
+    if (!parser.parse(app.arguments())) {
+        std::cerr << parser.errorText().toStdString() << "\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet("help")) {
+        parser.showHelp(exitcode::kOk);
+    }
+    const QStringList levels = parser.positionalArguments();
+    if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||
+        (!parser.isSet(screenshot) && (parser.isSet(toolWindow) || parser.isSet(bake)))) {
+        std::cerr << "usage: veltrane-editor [LEVEL]\n"
+                     "       veltrane-editor --screenshot FILE [--tool-window] [--bake] LEVEL\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet(screenshot)) {
+        return TakeScreenshot(parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
+                              parser.isSet(bake));
+    }
+    MainWindow window(MainWindow::Mode::Interactive, DefaultPluginPath());
+    window.show();
+    if (!levels.isEmpty()) {
+        window.OpenLevel(levels.front().toStdString());
+    }
+    return app.exec();
+}
+
+} // namespace editor

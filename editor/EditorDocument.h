@@ -1,0 +1,78 @@
+#pragma once
+// The editor's document: the one reference host, which the plug-in is handed for the editor's
+// whole life, with the level file it came from, whether it has unsaved changes, and the
+// operations the editor offers on it (open, save, undo, selection, layers). Views observe it
+// through its signals; it knows no widget.
+
+#include "refhost/RefHost.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace editor {
+
+class EditorDocument : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EditorDocument(QObject* parent = nullptr);
+    ~EditorDocument() override;
+
+    // Loads a level; on failure the open level stays and `error` says why, naming the file
+    // and the place of the fault.
+    bool Open(const std::filesystem::path& path, QString* error);
+    bool Save(QString* error);
+    bool SaveAs(const std::filesystem::path& path, QString* error);
+
+    RefHost& Host() { return host_; }
+    const RefLevel& Level() const { return host_.Level(); }
+    const std::filesystem::path& Path() const { return path_; }
+    bool HasLevel() const { return !path_.empty(); }
+    bool IsModified() const;
+
+    // Selection of sectors: the host's, in selection order.
+    const std::vector<int>& Selection() const { return host_.Level().selection; }
+    void SelectOnly(int sector);
+    void ToggleSelected(int sector);
+    void ClearSelection();
+
+    bool IsLayerShown(int layer) const;
+    void SetLayerShown(int layer, bool shown);
+
+    bool CanUndo() const { return !host_.UndoSteps().empty(); }
+    QString UndoLabel() const;
+    bool Undo();
+
+    // A command of the plug-in is about to run, or has run: the document tells its views what
+    // changed (the level, the selected light).
+    void BeginCommand();
+    void EndCommand();
+    // The last command changed nothing after all (a cancelled bake that was rolled back).
+    void ForgetCommandEdits();
+
+signals:
+    void levelReplaced();
+    void levelChanged();
+    // The lights or the host's selected light may differ (after any command).
+    void lightsChanged();
+    void selectionChanged();
+    void layersChanged();
+    void modifiedChanged(bool modified);
+    void messagePosted(int level, const QString& text);
+
+private:
+    void SetSavedNow();
+    void EmitModified();
+
+    RefHost host_;
+    std::filesystem::path path_;
+    std::uint64_t savedEdits_ = 0;   // host edit count when last loaded or saved
+    bool ownEdits_ = false;          // layer visibility changed since then
+    std::uint64_t commandEdits_ = 0; // host edit count when the running command began
+    bool wasModified_ = false;
+};
+
+} // namespace editor

@@ -1,0 +1,122 @@
+#pragma once
+// The 3D view of the level: OpenGL 3.3 core. Vertex buffers are filled when the level changes
+// (SetMesh, SetMarkers), never per frame; which sectors are hidden or selected lives in a small
+// per-sector table that the shaders read, so that selecting or hiding rebuilds no geometry.
+
+#include "editor/OrbitCamera.h"
+#include "editor/ViewMesh.h"
+
+#include <QElapsedTimer>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QSet>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+namespace editor {
+
+enum class ShadeMode { Lit, Unlit };
+
+class LevelView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+    Q_OBJECT
+
+public:
+    explicit LevelView(QWidget* parent = nullptr);
+    ~LevelView() override;
+
+    void SetMesh(ViewMesh mesh);
+    void SetMarkers(std::vector<MarkerVertex> markers);
+    // Per sector: hidden (its layer is not shown) and selected.
+    void SetSectorState(std::vector<bool> hidden, std::vector<bool> selected);
+    void SetHiddenLayers(QSet<int> layers);
+
+    void SetShadeMode(ShadeMode mode);
+    ShadeMode GetShadeMode() const { return shade_; }
+    void SetWireframe(bool on);
+    bool Wireframe() const { return wireframe_; }
+    // Clicks select only while this is true (not during a command).
+    void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
+
+    // Frames the whole level, or the given sectors when some are given and drawn.
+    void FrameAll();
+    void FrameSectors(const std::vector<int>& sectors);
+
+    OrbitCamera& Camera() { return camera_; }
+    const ViewMesh& Mesh() const { return mesh_; }
+    // Frames drawn so far, for tests and benchmarks.
+    std::uint64_t FrameCount() const { return frames_; }
+    // The window position of a point of the level, for tests: where a click lands on it.
+    QPointF Project(const QVector3D& point) const;
+
+signals:
+    // A click (not a drag) on a surface: its sector, and whether Ctrl was held.
+    void sectorClicked(int sector, bool toggle);
+    // A click on empty space without Ctrl.
+    void emptyClicked();
+    // F was pressed: frame the selection, or the level when nothing is selected.
+    void frameRequested();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void UploadMesh();
+    void UploadMarkers();
+    void UploadSectorState();
+    void FlyStep();
+    bool SectorShown(int sector) const;
+
+    ViewMesh mesh_;
+    std::vector<MarkerVertex> markers_;
+    std::vector<std::uint8_t> sectorState_; // bit 0 hidden, bit 1 selected
+    QSet<int> hiddenLayers_;
+    bool meshDirty_ = true;
+    bool markersDirty_ = true;
+    bool stateDirty_ = true;
+
+    ShadeMode shade_ = ShadeMode::Lit;
+    bool wireframe_ = true;
+    bool pickingEnabled_ = true;
+    OrbitCamera camera_;
+
+    // Mouse and keys.
+    QPoint pressPos_;
+    QPoint lastPos_;
+    Qt::MouseButton dragButton_ = Qt::NoButton;
+    bool dragged_ = false;
+    QSet<int> flyKeys_;
+    QTimer flyTimer_;
+    QElapsedTimer flyClock_;
+
+    // GL objects.
+    bool glReady_ = false;
+    GLuint surfaceProgram_ = 0;
+    GLuint edgeProgram_ = 0;
+    GLuint markerProgram_ = 0;
+    GLuint surfaceVao_ = 0;
+    GLuint surfaceVbo_ = 0;
+    GLuint edgeVao_ = 0;
+    GLuint edgeVbo_ = 0;
+    GLuint markerVao_ = 0;
+    GLuint markerVbo_ = 0;
+    GLuint stateBuffer_ = 0;
+    GLuint stateTexture_ = 0;
+    GLsizei opaqueCount_ = 0;
+    GLsizei translucentCount_ = 0;
+    GLsizei edgeCount_ = 0;
+    GLsizei markerCount_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+} // namespace editor

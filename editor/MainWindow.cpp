@@ -1,0 +1,550 @@
+#include "editor/MainWindow.h"
+
+#include "editor/CommandProgress.h"
+#include "editor/LevelView.h"
+#include "editor/ViewMesh.h"
+#include "platform/dialog/WindowRegistry.h"
+#include "tools/render/RenderScene.h"
+#include "ui/VeltraneControls.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace editor {
+namespace {
+
+bool IsBakeButton(int id) {
+    return id == IDC_BAKE_ALL || id == IDC_BAKE_SELECTED || id == IDC_BAKE_VISIBLE_LAYERS;
+}
+
+bool IsLightTool(int id) {
+    return id == IDC_SELECT_SUN || id == IDC_SELECT_SKY || id == IDC_SELECT_ANCHOR;
+}
+
+QString Simplified(const std::string& caption) {
+    return QString::fromStdString(caption).simplified();
+}
+
+} // namespace
+
+MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
+    : mode_(mode), plugin_(std::move(pluginPath)) {
+    document_.Host().SetWindowHandle(this);
+    CreateGui();
+    CreateActions();
+    ConnectObservers();
+    presenter_ = new WindowPresenter(
+        this,
+        [this](const dlg::Control& button, const std::function<void()>& press) {
+            RunButton(button, press);
+        },
+        mode == Mode::Scripted ? WindowPresenter::Answers::Safe
+                               : WindowPresenter::Answers::Interactive);
+    RefreshTitle();
+    RefreshCounts();
+}
+
+MainWindow::~MainWindow() {
+    // The plug-in goes first: it destroys its window while the presenter still watches.
+    plugin_.Unload();
+    delete presenter_;
+}
+
+void MainWindow::CreateGui() {
+    view_ = new LevelView(this);
+    setCentralWidget(view_);
+
+    layers_ = new QListWidget;
+    layers_->setObjectName("layers");
+    auto* layersDock = new QDockWidget(tr("Layers"), this);
+    layersDock->setObjectName("layersDock");
+    layersDock->setWidget(layers_);
+    layersDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, layersDock);
+
+    messages_ = new QListWidget;
+    messages_->setObjectName("messages");
+    messages_->setWordWrap(true);
+    auto* messagesDock = new QDockWidget(tr("Messages"), this);
+    messagesDock->setObjectName("messagesDock");
+    messagesDock->setWidget(messages_);
+    messagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
+    resizeDocks({layersDock}, {180}, Qt::Horizontal);
+    resizeDocks({messagesDock}, {150}, Qt::Vertical);
+
+    counts_ = new QLabel;
+    pass_ = new QLabel;
+    progress_ = new QProgressBar;
+    progress_->setMaximumWidth(220);
+    progress_->setTextVisible(true);
+    cancel_ = new QPushButton(tr("Cancel"));
+    cancel_->setObjectName("cancel");
+    statusBar()->addWidget(counts_, 1);
+    statusBar()->addPermanentWidget(pass_);
+    statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(cancel_);
+    pass_->hide();
+    progress_->hide();
+    cancel_->hide();
+    resize(1280, 800);
+}
+
+void MainWindow::CreateActions() {
+    struct Entry {
+        const char* name;
+        const char* menu;
+        QString text;
+        QKeySequence shortcut;
+        std::function<void()> run;
+        bool checkable = false;
+    };
+    const Entry entries[] = {
+        {"open", "&File", tr("&Open..."), QKeySequence::Open, [this] { OpenFromDialog(); }},
+        {"save", "&File", tr("&Save"), QKeySequence::Save, [this] { SaveLevel(); }},
+        {"saveAs", "&File", tr("Save &As..."), QKeySequence::SaveAs, [this] { SaveLevelAs(); }},
+        {"quit", "&File", tr("&Quit"), QKeySequence::Quit, [this] { close(); }},
+        {"undo", "&Edit", tr("&Undo"), QKeySequence::Undo, [this] { UndoLast(); }},
+        {"lit", "&View", tr("&Lit"), QKeySequence(Qt::Key_F5),
+         [this] { view_->SetShadeMode(ShadeMode::Lit); }, true},
+        {"unlit", "&View", tr("&Unlit"), QKeySequence(Qt::Key_F6),
+         [this] { view_->SetShadeMode(ShadeMode::Unlit); }, true},
+        {"wireframe", "&View", tr("&Wireframe"), QKeySequence(Qt::Key_F7),
+         [this] { view_->SetWireframe(actions_.at("wireframe")->isChecked()); }, true},
+        {"frameAll", "&View", tr("&Frame All"), QKeySequence(Qt::Key_Home),
+         [this] { view_->FrameAll(); }},
+        {"veltrane", "&Plug-ins", "Veltrane", QKeySequence(), [this] { InvokePlugin(); }},
+    };
+    std::map<QString, QMenu*> menus;
+    for (const Entry& entry : entries) {
+        QMenu*& menu = menus[entry.menu];
+        if (menu == nullptr) {
+            menu = menuBar()->addMenu(tr(entry.menu));
+        }
+        auto* action = new QAction(entry.text, this);
+        action->setObjectName(entry.name);
+        action->setShortcut(entry.shortcut);
+        action->setCheckable(entry.checkable);
+        connect(action, &QAction::triggered, this, entry.run);
+        menu->addAction(action);
+        actions_[entry.name] = action;
+    }
+    auto* shading = new QActionGroup(this);
+    shading->addAction(actions_.at("lit"));
+    shading->addAction(actions_.at("unlit"));
+    actions_.at("lit")->setChecked(true);
+    actions_.at("wireframe")->setChecked(view_->Wireframe());
+    actions_.at("undo")->setEnabled(false);
+}
+
+void MainWindow::ConnectObservers() {
+    connect(&document_, &EditorDocument::levelReplaced, this, [this] {
+        caches_.Clear();
+        RebuildView();
+        RefreshLayers();
+        view_->FrameAll();
+        RefreshTitle();
+    });
+    connect(&document_, &EditorDocument::levelChanged, this, [this] {
+        RebuildView();
+        RefreshTitle();
+    });
+    connect(&document_, &EditorDocument::lightsChanged, this, &MainWindow::RefreshMarkers);
+    connect(&document_, &EditorDocument::selectionChanged, this, &MainWindow::RefreshSectorState);
+    connect(&document_, &EditorDocument::layersChanged, this, [this] {
+        RefreshSectorState();
+        RefreshMarkers();
+    });
+    connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
+    connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
+
+    connect(view_, &LevelView::sectorClicked, this, [this](int sector, bool toggle) {
+        toggle ? document_.ToggleSelected(sector) : document_.SelectOnly(sector);
+    });
+    connect(view_, &LevelView::emptyClicked, this, [this] { document_.ClearSelection(); });
+    connect(view_, &LevelView::frameRequested, this, &MainWindow::FrameSelectionOrAll);
+    connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        document_.SetLayerShown(layers_->row(item), item->checkState() == Qt::Checked);
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (running_ != nullptr) {
+            running_->RequestCancel();
+            cancel_->setEnabled(false);
+            pass_->setText(tr("Cancelling..."));
+        }
+    });
+}
+
+// --- files ------------------------------------------------------------------------------
+
+bool MainWindow::OpenLevel(const std::filesystem::path& path, QString* error) {
+    QString fault;
+    if (!document_.Open(path, &fault)) {
+        if (mode_ == Mode::Interactive) {
+            QMessageBox::critical(this, tr("Cannot open the level"), fault);
+        }
+        if (error != nullptr) {
+            *error = fault;
+        }
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::OpenFromDialog() {
+    if (!MaybeSave()) {
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open Level"), QString(),
+                                                      tr("Levels (*.level.json);;All files (*)"));
+    if (!file.isEmpty()) {
+        OpenLevel(file.toStdString());
+    }
+}
+
+bool MainWindow::SaveLevel() {
+    if (!document_.HasLevel()) {
+        return SaveLevelAs();
+    }
+    QString error;
+    if (!document_.Save(&error)) {
+        Tell(tr("Cannot save the level"), error);
+        return false;
+    }
+    statusBar()->showMessage(tr("Saved %1").arg(QString::fromStdString(document_.Path().string())),
+                             4000);
+    return true;
+}
+
+bool MainWindow::SaveLevelAs() {
+    QString file = QFileDialog::getSaveFileName(this, tr("Save Level As"),
+                                                QString::fromStdString(document_.Path().string()),
+                                                tr("Levels (*.level.json)"));
+    if (file.isEmpty()) {
+        return false;
+    }
+    if (!file.endsWith(".json")) {
+        file += ".level.json";
+    }
+    QString error;
+    if (!document_.SaveAs(file.toStdString(), &error)) {
+        Tell(tr("Cannot save the level"), error);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::MaybeSave() {
+    if (!document_.IsModified()) {
+        return true;
+    }
+    if (mode_ == Mode::Scripted) {
+        return true; // a scripted run saves nothing behind the user's back and asks nobody
+    }
+    const auto answer = QMessageBox::warning(
+        this, tr("Unsaved changes"),
+        tr("The level %1 has unsaved changes. Save them?")
+            .arg(QString::fromStdString(document_.Path().filename().string())),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        return SaveLevel();
+    }
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (running_ != nullptr) {
+        // The command runs on this thread: the window cannot go before it returns.
+        statusBar()->showMessage(tr("Wait for the command to end, or cancel it."), 4000);
+        event->ignore();
+        return;
+    }
+    if (!MaybeSave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasMinimized = (change->oldState() & Qt::WindowMinimized) != 0;
+        if (isMinimized() && !wasMinimized) {
+            dlg::NotifyOwnerMinimized(this);
+        } else if (!isMinimized() && wasMinimized) {
+            dlg::NotifyOwnerRestored(this);
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::Tell(const QString& title, const QString& text) {
+    AppendMessage(kHostMessage_Error, text);
+    if (mode_ == Mode::Interactive) {
+        QMessageBox::critical(this, title, text);
+    }
+}
+
+// --- the plug-in --------------------------------------------------------------------------
+
+void MainWindow::InvokePlugin() {
+    const std::size_t before = document_.Host().Messages().size();
+    QString error;
+    document_.BeginCommand();
+    const PluginModule::Result result = plugin_.Invoke(document_.Host(), &error);
+    document_.EndCommand();
+    if (result == PluginModule::Result::NotLoaded) {
+        Tell(tr("Veltrane"), error);
+    } else if (result == PluginModule::Result::Refused) {
+        // The plug-in said why through the host; show it where the user looks.
+        QStringList said;
+        const auto& messages = document_.Host().Messages();
+        for (std::size_t i = before; i < messages.size(); ++i) {
+            said.push_back(QString::fromStdU16String(messages[i].text));
+        }
+        if (mode_ == Mode::Interactive) {
+            QMessageBox::critical(this, tr("Veltrane"), said.join('\n'));
+        }
+    }
+}
+
+PresentedWindow* MainWindow::ToolWindow() const {
+    return presenter_->FindByTemplate(IDD_VELTRANE);
+}
+
+void MainWindow::RunButton(const dlg::Control& button, const std::function<void()>& press) {
+    if (running_ != nullptr) {
+        return;
+    }
+    RefHost& host = document_.Host();
+    const std::size_t stepsBefore = host.UndoSteps().size();
+    const int lightsBefore = host.GetLightCount();
+    // The light tools open no undo step of their own; the editor gives them one, so that a
+    // light they create can be taken back.
+    if (IsLightTool(button.id)) {
+        host.StartLightsUndo(Simplified(button.text).toStdU16String());
+    }
+    document_.BeginCommand();
+    CommandProgress progress(host, Simplified(button.text),
+                             {[this](const QString& pass, int percent) {
+                                  pass_->setText(pass);
+                                  progress_->setRange(0, percent < 0 ? 0 : 100);
+                                  progress_->setValue(std::max(percent, 0));
+                              },
+                              [this] { view_->update(); }});
+    running_ = &progress;
+    SetBusy(true);
+    cancel_->setVisible(IsBakeButton(button.id));
+    cancel_->setEnabled(true);
+    press();
+    running_ = nullptr;
+    SetBusy(false);
+    lastGapMs_ = progress.LongestGapMs();
+    lastPumps_ = progress.Pumps();
+
+    if (IsLightTool(button.id) && host.GetLightCount() == lightsBefore) {
+        host.DiscardUndoStep(); // it only selected a light that was there
+    }
+    if (progress.CancelRequested() && host.UndoSteps().size() > stepsBefore) {
+        // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
+        host.Undo();
+        document_.ForgetCommandEdits();
+        AppendMessage(kHostMessage_Info, tr("The bake was cancelled; the level is as it was."));
+    }
+    document_.EndCommand();
+}
+
+void MainWindow::SetBusy(bool busy) {
+    menuBar()->setEnabled(!busy);
+    for (auto& [name, action] : actions_) {
+        action->setEnabled(!busy);
+    }
+    if (!busy) {
+        actions_.at("undo")->setEnabled(document_.CanUndo());
+    }
+    layers_->setEnabled(!busy);
+    view_->SetPickingEnabled(!busy);
+    presenter_->SetBusy(busy);
+    pass_->setVisible(busy);
+    progress_->setVisible(busy);
+    if (!busy) {
+        cancel_->hide();
+    }
+}
+
+void MainWindow::UndoLast() {
+    if (running_ == nullptr && document_.Undo()) {
+        RefreshTitle();
+    }
+}
+
+void MainWindow::FrameSelectionOrAll() {
+    if (document_.Selection().empty()) {
+        view_->FrameAll();
+    } else {
+        view_->FrameSectors(document_.Selection());
+    }
+}
+
+// --- views of the document ----------------------------------------------------------------
+
+void MainWindow::RebuildView() {
+    std::optional<RenderScene> scene = GatherRenderScene(document_.Host(), caches_);
+    view_->SetMesh(scene ? BuildViewMesh(*scene) : ViewMesh{});
+    RefreshSectorState();
+    RefreshMarkers();
+    RefreshCounts();
+}
+
+void MainWindow::RefreshSectorState() {
+    const RefLevel& level = document_.Level();
+    std::vector<bool> hidden(level.sectors.size(), false);
+    std::vector<bool> selected(level.sectors.size(), false);
+    for (std::size_t i = 0; i < level.sectors.size(); ++i) {
+        hidden[i] = !document_.IsLayerShown(level.sectors[i].layer);
+    }
+    for (int sector : level.selection) {
+        if (sector >= 0 && static_cast<std::size_t>(sector) < selected.size()) {
+            selected[static_cast<std::size_t>(sector)] = true;
+        }
+    }
+    view_->SetSectorState(std::move(hidden), std::move(selected));
+}
+
+void MainWindow::RefreshMarkers() {
+    RefHost& host = document_.Host();
+    const int selectedLight = host.EditMode() == kHostEditMode_Lights ? host.SelectedItem() : -1;
+    view_->SetMarkers(BuildLightMarkers(document_.Level(), selectedLight));
+    QSet<int> hidden;
+    for (std::size_t i = 0; i < document_.Level().layers.size(); ++i) {
+        if (!document_.IsLayerShown(static_cast<int>(i))) {
+            hidden.insert(static_cast<int>(i));
+        }
+    }
+    view_->SetHiddenLayers(std::move(hidden));
+}
+
+void MainWindow::RefreshLayers() {
+    const QSignalBlocker block(layers_);
+    layers_->clear();
+    const auto& layers = document_.Level().layers;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(layers[i].name), layers_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(layers[i].shown ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void MainWindow::RefreshCounts() {
+    const RefLevel& level = document_.Level();
+    std::size_t surfaces = 0;
+    std::size_t vertices = 0;
+    for (const RefSector& sector : level.sectors) {
+        surfaces += sector.surfaces.size();
+        for (const RefSurface& surface : sector.surfaces) {
+            vertices += surface.corners.size();
+        }
+    }
+    counts_->setText(tr("Sectors: %1   Surfaces: %2   Vertices: %3   Lights: %4")
+                         .arg(level.sectors.size())
+                         .arg(surfaces)
+                         .arg(vertices)
+                         .arg(level.lights.size()));
+}
+
+void MainWindow::RefreshTitle() {
+    const QString name = document_.HasLevel()
+                             ? QString::fromStdString(document_.Path().filename().string())
+                             : tr("no level");
+    setWindowTitle(QString("%1%2 - Veltrane Editor")
+                       .arg(name, document_.IsModified() ? QStringLiteral(" *") : QString()));
+    if (running_ == nullptr) {
+        QAction* undo = actions_.at("undo");
+        undo->setEnabled(document_.CanUndo());
+        undo->setText(document_.CanUndo() ? tr("&Undo %1").arg(document_.UndoLabel())
+                                          : tr("&Undo"));
+    }
+    RefreshCounts();
+}
+
+void MainWindow::AppendMessage(int level, const QString& text) {
+    auto* item = new QListWidgetItem(text, messages_);
+    item->setData(Qt::UserRole, level);
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
+    if (level == kHostMessage_Warning) {
+        icon = QStyle::SP_MessageBoxWarning;
+        item->setForeground(QColor(0xa0, 0x60, 0x00));
+    } else if (level == kHostMessage_Error) {
+        icon = QStyle::SP_MessageBoxCritical;
+        item->setForeground(QColor(0xc0, 0x20, 0x20));
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    item->setIcon(style()->standardIcon(icon));
+    messages_->scrollToBottom();
+}
+
+QAction* MainWindow::Action(const QString& name) const {
+    const auto found = actions_.find(name);
+    return found != actions_.end() ? found->second : nullptr;
+}
+
+QImage MainWindow::Screenshot() {
+    // Windows are placed by position on the screen, the main window first, the tool windows it
+    // owns on top. Without a window manager a window has no title bar: the picture gets a plain
+    // one, so that the window's caption shows.
+    std::vector<QWidget*> windows = {this};
+    if (PresentedWindow* tool = ToolWindow(); tool && tool->isVisible()) {
+        windows.push_back(tool);
+    }
+    const int barHeight = fontMetrics().height() + 8;
+    const auto placed = [&](QWidget* window) {
+        QRect rect(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const bool bare = window != this && window->frameGeometry() == window->geometry();
+        return bare ? rect.adjusted(0, -barHeight, 0, 0) : rect;
+    };
+    QRect bounds;
+    for (QWidget* window : windows) {
+        bounds = bounds.united(placed(window));
+    }
+    QImage picture(bounds.size(), QImage::Format_RGB32);
+    picture.fill(QColor(60, 60, 60));
+    QPainter painter(&picture);
+    for (QWidget* window : windows) {
+        const QRect outer = placed(window).translated(-bounds.topLeft());
+        const QPoint at = window->mapToGlobal(QPoint(0, 0)) - bounds.topLeft();
+        if (outer.top() < at.y()) {
+            const QRect bar(outer.topLeft(), QSize(outer.width(), at.y() - outer.top()));
+            painter.fillRect(bar, QColor(52, 74, 110));
+            painter.setPen(Qt::white);
+            painter.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             window->windowTitle());
+            painter.drawText(bar.adjusted(8, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight,
+                             QStringLiteral("\u2715"));
+        }
+        painter.drawPixmap(at, window->grab());
+        if (window != this) {
+            painter.setPen(QColor(20, 20, 20));
+            painter.drawRect(outer.adjusted(0, 0, -1, -1));
+        }
+    }
+    return picture;
+}
+
+} // namespace editor

@@ -1,0 +1,107 @@
+#pragma once
+// The editor's main window: hosts the 3D view, the layers and messages panels, the status bar
+// with the progress of long commands, and the menus. It turns user input into document
+// operations and plug-in calls; the level and everything done to it belong to the document.
+
+#include "editor/EditorDocument.h"
+#include "editor/PluginModule.h"
+#include "editor/WindowPresenter.h"
+#include "scene/ResourceCaches.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace editor {
+
+class CommandProgress;
+class LevelView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    enum class Mode {
+        Interactive,
+        Scripted, // no question is put to anyone: message boxes take their safe answers
+    };
+
+    MainWindow(Mode mode, std::filesystem::path pluginPath);
+    ~MainWindow() override;
+
+    // Opens a level; on failure tells the user (interactive) and returns false with `error`.
+    bool OpenLevel(const std::filesystem::path& path, QString* error = nullptr);
+
+    EditorDocument& Document() { return document_; }
+    LevelView& View() { return *view_; }
+    WindowPresenter& Presenter() { return *presenter_; }
+    // The plug-in's tool window, once the plug-in has made it.
+    PresentedWindow* ToolWindow() const;
+    QAction* Action(const QString& name) const;
+    QListWidget& Messages() { return *messages_; }
+    QListWidget& Layers() { return *layers_; }
+    QPushButton& CancelButton() { return *cancel_; }
+    QProgressBar& ProgressBar() { return *progress_; }
+    // The command running now, or null.
+    CommandProgress* RunningCommand() const { return running_; }
+    // The last command's longest time without the event loop, and how often it ran.
+    std::int64_t LastCommandLongestGapMs() const { return lastGapMs_; }
+    int LastCommandPumps() const { return lastPumps_; }
+
+    // This window and the windows it owns, as they are on the screen, in one picture.
+    QImage Screenshot();
+
+    // Plug-ins -> Veltrane.
+    void InvokePlugin();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateGui();
+    void CreateActions();
+    void ConnectObservers();
+
+    void OpenFromDialog();
+    bool SaveLevel();
+    bool SaveLevelAs();
+    bool MaybeSave();
+    void UndoLast();
+    void FrameSelectionOrAll();
+
+    void RunButton(const dlg::Control& button, const std::function<void()>& press);
+    void SetBusy(bool busy);
+
+    void RebuildView();
+    void RefreshSectorState();
+    void RefreshMarkers();
+    void RefreshLayers();
+    void RefreshCounts();
+    void RefreshTitle();
+    void AppendMessage(int level, const QString& text);
+    void Tell(const QString& title, const QString& text);
+
+    Mode mode_;
+    EditorDocument document_;
+    PluginModule plugin_;
+    CResourceCaches caches_;
+    LevelView* view_ = nullptr;
+    QListWidget* layers_ = nullptr;
+    QListWidget* messages_ = nullptr;
+    QLabel* counts_ = nullptr;
+    QLabel* pass_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::map<QString, QAction*> actions_;
+    WindowPresenter* presenter_ = nullptr;
+    CommandProgress* running_ = nullptr;
+    std::int64_t lastGapMs_ = 0;
+    int lastPumps_ = 0;
+};
+
+} // namespace editor

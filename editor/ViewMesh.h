@@ -1,0 +1,82 @@
+#pragma once
+// What the 3D view draws, as plain vertex arrays built once each time the level changes: the
+// drawn surfaces as triangles (their lit and their flat colour both kept, so that switching
+// between Lit and Unlit needs no rebuild), every polygon's edges for the wireframe, and the
+// lights as markers. Which sectors are hidden or selected is not baked in: the view looks that
+// up per sector when it draws.
+
+#include "refhost/LevelModel.h"
+#include "tools/render/RenderScene.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace editor {
+
+enum class SurfaceKind : std::uint32_t { Lit = 0, Translucent = 1, Sky = 2 };
+
+struct SurfaceVertex {
+    float position[3];
+    float lit[3];  // stored light times the surface colour (the renderer's rule)
+    float flat[3]; // the surface colour alone
+    std::int32_t sector;
+};
+
+// Both ends of one polygon edge carry the polygon's normal, so that the view can leave out the
+// edges of polygons it does not show from where the eye is.
+struct EdgeVertex {
+    float position[3];
+    float normal[3];
+    std::int32_t sector;
+};
+
+enum class MarkerKind : std::int32_t { Point = 0, Sun = 1, Sky = 2, Anchor = 3, Ambient = 4 };
+
+namespace MarkerFlag {
+inline constexpr std::int32_t Cleaves = 1;  // the light is set to cleave shadows
+inline constexpr std::int32_t Selected = 2; // the host's selected light
+} // namespace MarkerFlag
+
+struct MarkerVertex {
+    float position[3];
+    float color[3];
+    std::int32_t kind;  // MarkerKind
+    std::int32_t flags; // MarkerFlag bits
+    std::int32_t layer;
+};
+
+// One drawn polygon, for picking: its corners are corners[first .. first + count).
+struct PickPolygon {
+    std::int32_t sector;
+    std::int32_t surface;
+    float normal[3];
+    std::uint32_t first;
+    std::uint32_t count;
+};
+
+struct ViewMesh {
+    std::vector<SurfaceVertex> opaque;      // triangles: lit and sky surfaces
+    std::vector<SurfaceVertex> translucent; // triangles
+    std::vector<EdgeVertex> edges;          // line segments, two vertices each
+    std::vector<PickPolygon> polygons;
+    std::vector<float> corners; // x, y, z of every corner of `polygons`
+    bool hasBounds = false;
+    float lo[3] = {0, 0, 0};
+    float hi[3] = {0, 0, 0};
+};
+
+// Flat colour of sky surfaces, lit or not.
+inline constexpr float kSkyColor[3] = {135.0f / 255.0f, 194.0f / 255.0f, 242.0f / 255.0f};
+
+// Triangles, edges and picking polygons of the drawn surfaces, in the scene's order.
+ViewMesh BuildViewMesh(const RenderScene& scene);
+
+// The level's lights as markers. Light flags: 0x2 sun, 0x4 sky, 0x8 anchor, 0x20 ambient,
+// 0x40 cleaves; the selected light is `selectedLight` (-1 for none).
+std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight);
+
+// Kind of a light from its flags; a light with several kind flags shows the first of sun, sky,
+// anchor, ambient.
+MarkerKind MarkerKindOf(std::uint32_t lightFlags);
+
+} // namespace editor

@@ -1,0 +1,158 @@
+#include "editor/WindowPresenter.h"
+
+#include "platform/dialog/Window.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace editor {
+namespace {
+
+QMessageBox::Icon IconOf(dlg::MessageBoxIcon icon) {
+    switch (icon) {
+    case dlg::MessageBoxIcon::Error:
+        return QMessageBox::Critical;
+    case dlg::MessageBoxIcon::Question:
+        return QMessageBox::Question;
+    case dlg::MessageBoxIcon::Warning:
+        return QMessageBox::Warning;
+    case dlg::MessageBoxIcon::Information:
+        return QMessageBox::Information;
+    case dlg::MessageBoxIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonAnswer {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonAnswer> ButtonsOf(dlg::MessageBoxButtons buttons) {
+    switch (buttons) {
+    case dlg::MessageBoxButtons::Ok:
+        return {{QMessageBox::Ok, dlg::kIdAnswerOk}};
+    case dlg::MessageBoxButtons::OkCancel:
+        return {{QMessageBox::Ok, dlg::kIdAnswerOk}, {QMessageBox::Cancel, dlg::kIdAnswerCancel}};
+    case dlg::MessageBoxButtons::YesNoCancel:
+        return {{QMessageBox::Yes, dlg::kIdAnswerYes},
+                {QMessageBox::No, dlg::kIdAnswerNo},
+                {QMessageBox::Cancel, dlg::kIdAnswerCancel}};
+    case dlg::MessageBoxButtons::YesNo:
+        return {{QMessageBox::Yes, dlg::kIdAnswerYes}, {QMessageBox::No, dlg::kIdAnswerNo}};
+    }
+    return {{QMessageBox::Ok, dlg::kIdAnswerOk}};
+}
+
+} // namespace
+
+WindowPresenter::WindowPresenter(QWidget* owner, ButtonRunner runButton, Answers answers)
+    : QObject(owner), owner_(owner), runButton_(std::move(runButton)), answers_(answers) {
+    dlg::SetWindowObserver(
+        [this](dlg::Window& window, dlg::WindowEvent event) { OnWindowEvent(window, event); });
+    dlg::SetMessageBoxAnswerer(
+        [this](const dlg::MessageBoxRequest& request) { return AskUser(request); });
+}
+
+WindowPresenter::~WindowPresenter() {
+    dlg::SetWindowObserver({});
+    dlg::SetMessageBoxAnswerer({});
+    for (auto& [model, window] : windows_) {
+        delete window.data();
+    }
+}
+
+PresentedWindow* WindowPresenter::Find(const dlg::Window* window) const {
+    const auto found = windows_.find(window);
+    return found != windows_.end() ? found->second.data() : nullptr;
+}
+
+PresentedWindow* WindowPresenter::FindByTemplate(int templateId) const {
+    for (const auto& [model, window] : windows_) {
+        if (window && model->TemplateId() == templateId) {
+            return window.data();
+        }
+    }
+    return nullptr;
+}
+
+void WindowPresenter::SetBusy(bool busy) {
+    busy_ = busy;
+    for (auto& [model, window] : windows_) {
+        if (window) {
+            window->setEnabled(!busy);
+        }
+    }
+}
+
+void WindowPresenter::OnWindowEvent(dlg::Window& model, dlg::WindowEvent event) {
+    switch (event) {
+    case dlg::WindowEvent::Created: {
+        auto* window = new PresentedWindow(model, owner_, runButton_);
+        window->setEnabled(!busy_);
+        windows_[&model] = window;
+        // First shown at the main window's top right, inside it.
+        const QRect frame = owner_->geometry();
+        window->move(frame.right() - window->width() - 24, frame.top() + 64);
+        break;
+    }
+    case dlg::WindowEvent::Shown:
+        if (PresentedWindow* window = Find(&model)) {
+            window->Sync();
+            window->show();
+            window->raise();
+            window->activateWindow();
+            emit windowShown(window);
+        }
+        break;
+    case dlg::WindowEvent::Hidden:
+        if (PresentedWindow* window = Find(&model)) {
+            window->hide();
+        }
+        break;
+    case dlg::WindowEvent::Changed:
+        if (PresentedWindow* window = Find(&model)) {
+            window->Sync();
+        }
+        break;
+    case dlg::WindowEvent::Destroyed: {
+        const auto found = windows_.find(&model);
+        if (found != windows_.end()) {
+            delete found->second.data();
+            windows_.erase(found);
+        }
+        break;
+    }
+    }
+}
+
+int WindowPresenter::AskUser(const dlg::MessageBoxRequest& request) {
+    if (answers_ == Answers::Safe) {
+        return dlg::SafeAnswer(request.buttons);
+    }
+    QWidget* parent = owner_;
+    if (PresentedWindow* window = Find(request.owner); window && window->isVisible()) {
+        parent = window;
+    }
+    QMessageBox box(IconOf(request.icon), QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text), QMessageBox::NoButton, parent);
+    const std::vector<ButtonAnswer> buttons = ButtonsOf(request.buttons);
+    const int safe = dlg::SafeAnswer(request.buttons);
+    for (const ButtonAnswer& b : buttons) {
+        QPushButton* button = box.addButton(b.button);
+        if (b.answer == safe) {
+            box.setEscapeButton(button); // closing the box is the answer that changes nothing
+        }
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    for (const ButtonAnswer& b : buttons) {
+        if (box.clickedButton() == box.button(b.button)) {
+            return b.answer;
+        }
+    }
+    return safe;
+}
+
+} // namespace editor
