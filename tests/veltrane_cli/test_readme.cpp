@@ -2,6 +2,7 @@
 // written, and its settings table is the one `veltrane help settings` prints, with the
 // settings' real names and defaults.
 #include "../support/ScratchFolder.h"
+#include "../support/TextLines.h"
 #include "../support/VeltraneRun.h"
 #include "refhost/LevelFile.h"
 #include "settings/SettingsCog.h"
@@ -25,18 +26,9 @@ std::string ReadBytes(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The lines of the README section under the "## heading" line, up to the next "## " heading.
 std::vector<std::string> Section(const std::string& heading) {
-    const std::vector<std::string> lines = Lines(ReadBytes(VELTRANE_README));
+    const std::vector<std::string> lines = SplitLines(ReadBytes(VELTRANE_README));
     auto at = std::find(lines.begin(), lines.end(), "## " + heading);
     EXPECT_NE(at, lines.end()) << "no section '" << heading << "' in the README";
     std::vector<std::string> section;
@@ -160,11 +152,11 @@ TEST(Readme, WalkThroughRunsAsWritten) {
 TEST(Readme, SettingsTableIsTheOneHelpPrintsWithTheRealDefaults) {
     const VeltraneRun help = RunVeltrane({"help", "settings"});
     ASSERT_EQ(help.status, 0) << help.output;
-    const std::vector<std::string> printed = TableRows(Lines(help.output));
+    const std::vector<std::string> printed = TableRows(SplitLines(help.output));
     EXPECT_EQ(TableRows(Section("The settings")), printed);
     const VeltraneRun commandHelp = RunVeltrane({"settings", "--help"});
     EXPECT_EQ(commandHelp.status, 0);
-    EXPECT_EQ(TableRows(Lines(commandHelp.output)), printed);
+    EXPECT_EQ(TableRows(SplitLines(commandHelp.output)), printed);
 
     // Below the header and rule rows: one row per setting, named as the level stores it, with
     // the default a new level gets.
