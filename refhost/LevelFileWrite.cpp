@@ -1,17 +1,12 @@
 // Writing level files: numbers in their shortest exact form, unknown keys written back, and
-// an atomic save through a temporary file in the target's folder.
+// an atomic save.
+#include "refhost/AtomicFile.h"
 #include "refhost/LevelFile.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -317,33 +312,6 @@ private:
     bool first_ = true;
 };
 
-// A file descriptor closed on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    bool Close() {
-        if (fd_ < 0) {
-            return true;
-        }
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool Report(std::string* error, const std::filesystem::path& path, const std::string& what) {
-    if (error != nullptr) {
-        *error = "cannot write '" + path.string() + "': " + what;
-    }
-    return false;
-}
 } // namespace
 
 std::string WriteLevel(const RefLevel& level) {
@@ -355,52 +323,10 @@ bool SaveLevelFile(const RefLevel& level, const std::filesystem::path& path, std
     try {
         text = WriteLevel(level);
     } catch (const std::exception& e) {
-        return Report(error, path, e.what());
-    }
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const std::filesystem::path temporary =
-        folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter++));
-    mode_t mode = 0644;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            return Report(error, path, "not a regular file");
+        if (error != nullptr) {
+            *error = "cannot write '" + path.string() + "': " + e.what();
         }
-        mode = existing.st_mode & 07777;
+        return false;
     }
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.Get() < 0) {
-        return Report(error, path, std::strerror(errno));
-    }
-    const auto fail = [&](const std::string& what) {
-        file.Close();
-        ::unlink(temporary.c_str());
-        return Report(error, path, what);
-    };
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(file.Get(), text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail(std::strerror(errno));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(file.Get()) != 0) {
-        return fail(std::strerror(errno));
-    }
-    if (!file.Close()) {
-        return fail(std::strerror(errno));
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string what = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return Report(error, path, what);
-    }
-    return true;
+    return WriteFileAtomically(path, text, error);
 }

@@ -1,23 +1,10 @@
 #include "settings/SettingsCog.h"
 #include "tests/settings_cog/ExpectedScript.h"
+#include "tests/support/TextLines.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-} // namespace
 
 TEST(SettingsScript, HasTheTwentyOneLinesInSymbolOrder) {
     const std::vector<std::string>& expected = ExpectedScriptLines();

@@ -22,9 +22,10 @@ inline std::string ShellQuoted(const std::string& text) {
     return out + "'";
 }
 
-// `arguments` is shell text, quoted where needed.
-inline VeltraneRun RunVeltraneLine(const std::string& arguments) {
-    const std::string command = ShellQuoted(VELTRANE_EXE) + " " + arguments + " </dev/null 2>&1";
+// `arguments` is shell text, quoted where needed. With `folder`, the command runs there.
+inline VeltraneRun RunVeltraneLine(const std::string& arguments, const std::string& folder = "") {
+    const std::string command = (folder.empty() ? "" : "cd " + ShellQuoted(folder) + " && ") +
+                                ShellQuoted(VELTRANE_EXE) + " " + arguments + " </dev/null 2>&1";
     VeltraneRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

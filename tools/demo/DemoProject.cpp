@@ -1,15 +1,15 @@
 #include "tools/demo/DemoProject.h"
 
+#include "refhost/AtomicFile.h"
 #include "refhost/LevelFile.h"
 #include "tools/demo/DemoLevel.h"
 #include "tools/demo/DemoMaterials.h"
 #include "tools/demo/DemoPalette.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
-#include <vector>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -34,20 +34,21 @@ void SetError(std::string* error, std::string text) {
     }
 }
 
-bool WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size,
-                std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        SetError(error, path.string() + ": cannot open for writing: " + std::strerror(errno));
-        return false;
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The file's bytes, or nullopt when it cannot be read as a regular file.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+        return std::nullopt;
     }
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-        SetError(error, path.string() + ": writing failed");
-        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
     }
-    return true;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool MakeFolder(const std::filesystem::path& path, std::string* error) {
@@ -67,6 +68,53 @@ std::string_view DemoDoorCogScript() {
     return kDoorCog;
 }
 
+std::vector<ProjectFile> DemoResourceFiles() {
+    std::vector<ProjectFile> files;
+    files.push_back(
+        {std::filesystem::path("cmp") / kDemoColormapName, Bytes(BuildDemoColormapFile())});
+    for (const DemoMaterial& material : DemoMaterials()) {
+        files.push_back({std::filesystem::path("mat") / material.name,
+                         Bytes(EncodeMaterialFile(material.records))});
+    }
+    files.push_back({std::filesystem::path("cog") / kDemoCogScriptName, std::string(kDoorCog)});
+    return files;
+}
+
+std::vector<std::filesystem::path> ConflictingProjectFiles(const std::filesystem::path& dir,
+                                                           const std::vector<ProjectFile>& files) {
+    std::vector<std::filesystem::path> conflicts;
+    for (const ProjectFile& file : files) {
+        std::error_code failure;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(dir / file.path, failure))) {
+            continue;
+        }
+        if (ReadRegularFile(dir / file.path) != file.bytes) {
+            conflicts.push_back(file.path);
+        }
+    }
+    return conflicts;
+}
+
+bool WriteProjectFiles(const std::filesystem::path& dir, const std::vector<ProjectFile>& files,
+                       std::string* error) {
+    for (const char* folder : {"", "cmp", "mat", "cog"}) {
+        if (!MakeFolder(dir / folder, error)) {
+            return false;
+        }
+    }
+    for (const ProjectFile& file : files) {
+        const std::filesystem::path path = dir / file.path;
+        if (ReadRegularFile(path) == file.bytes) {
+            continue;
+        }
+        if (!MakeFolder(path.parent_path(), error) ||
+            !WriteFileAtomically(path, file.bytes, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteDemoProject(const std::filesystem::path& dir, std::string* error) {
     std::string buildError;
     const std::optional<RefLevel> level = BuildDemoLevel(&buildError);
@@ -74,28 +122,13 @@ bool WriteDemoProject(const std::filesystem::path& dir, std::string* error) {
         SetError(error, buildError);
         return false;
     }
-    for (const char* folder : {"", "cmp", "mat", "cog"}) {
-        if (!MakeFolder(dir / folder, error)) {
-            return false;
-        }
-    }
-    const std::vector<std::uint8_t> colormap = BuildDemoColormapFile();
-    if (!WriteBytes(dir / "cmp" / kDemoColormapName, colormap.data(), colormap.size(), error)) {
-        return false;
-    }
-    for (const DemoMaterial& material : DemoMaterials()) {
-        const std::vector<std::uint8_t> bytes = EncodeMaterialFile(material.records);
-        if (!WriteBytes(dir / "mat" / material.name, bytes.data(), bytes.size(), error)) {
-            return false;
-        }
-    }
-    if (!WriteBytes(dir / "cog" / kDemoCogScriptName, kDoorCog.data(), kDoorCog.size(), error)) {
+    if (!WriteProjectFiles(dir, DemoResourceFiles(), error)) {
         return false;
     }
     const std::filesystem::path levelFile = dir / kDemoLevelFileName;
     std::string saveError;
     if (!SaveLevelFile(*level, levelFile, &saveError)) {
-        SetError(error, levelFile.string() + ": " + saveError);
+        SetError(error, saveError);
         return false;
     }
     return true;

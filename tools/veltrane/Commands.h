@@ -45,4 +45,4 @@ int RunCleave(const LevelOptions& options, const WindowOptions& window);
 int RunSettings(const LevelOptions& options, const WindowOptions& window);
 int RunLight(const LevelOptions& options, LightKind kind);
 int RunRender(const LevelOptions& options, const RenderSettings& render);
-int RunDemo(const std::filesystem::path& folder, int threads);
+int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render);

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <iostream>
 
-int RunDemo(const std::filesystem::path& folder, int threads) {
+int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render) {
     vc::SetWorkerThreads(threads);
     std::string error;
     if (!WriteDemoProject(folder, &error)) {
@@ -25,7 +25,7 @@ int RunDemo(const std::filesystem::path& folder, int threads) {
     }
     const std::filesystem::path before = folder / "before.png";
     const std::filesystem::path after = folder / "after.png";
-    if (!session.RenderTo(before, RenderSettings{})) {
+    if (!session.RenderTo(before, render)) {
         return exitcode::kFileError;
     }
 
@@ -43,7 +43,7 @@ int RunDemo(const std::filesystem::path& folder, int threads) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (!session.Save(options) || !session.RenderTo(after, RenderSettings{})) {
+    if (!session.Save(options) || !session.RenderTo(after, render)) {
         return exitcode::kFileError;
     }
     const RefLevel& level = session.Host().Level();

@@ -1,5 +1,7 @@
 // veltrane: bakes, cleaves, shows and renders levels with the plug-in, in the reference host.
 #include "tools/veltrane/Commands.h"
+#include "tools/veltrane/GenerateCommand.h"
+#include "tools/veltrane/SettingsGuide.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -72,6 +74,25 @@ void AddRenderOptions(CLI::App& command, RenderSettings& render) {
         "image size WxH (default 1280x800)");
 }
 
+// `veltrane help [COMMAND]`: the app's help, or the command's (`help settings` includes the
+// settings table).
+int RunHelp(const CLI::App& app, const std::string& topic) {
+    if (topic.empty()) {
+        // app.help() would show the help of the command parsed last: this one.
+        std::cout << app.get_formatter()->make_help(&app, app.get_name(),
+                                                    CLI::AppFormatMode::Normal);
+        return exitcode::kOk;
+    }
+    const auto found = app.get_subcommands(
+        [&topic](const CLI::App* command) { return command->get_name() == topic; });
+    if (found.empty()) {
+        std::cout << "error: help: no command '" << topic << "'" << std::endl;
+        return exitcode::kUsage;
+    }
+    std::cout << found.front()->help(app.get_name());
+    return exitcode::kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +111,7 @@ int main(int argc, char** argv) {
     demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
     demo->add_option("--threads", demoThreads, "worker threads of the compute device")
         ->check(CLI::NonNegativeNumber);
+    AddRenderOptions(*demo, render);
 
     auto* info = app.add_subcommand("info", "counts and stored settings of a level");
     AddLevelOptions(*info, level);
@@ -112,6 +134,7 @@ int main(int argc, char** argv) {
     auto* settings = app.add_subcommand("settings", "show, or with --set change, the settings");
     AddLevelOptions(*settings, level);
     AddWindowOptions(*settings, window, false);
+    settings->footer(SettingsHelp());
 
     auto* lightCommand = app.add_subcommand("light", "select or create the sun, sky or anchor");
     AddLevelOptions(*lightCommand, level);
@@ -126,6 +149,14 @@ int main(int argc, char** argv) {
     renderCommand->add_option("-o,--output", level.output, "the PNG to write")->required();
     AddRenderOptions(*renderCommand, render);
 
+    GenerateOptions generateOptions;
+    auto* generate = AddGenerateCommand(app, generateOptions);
+
+    std::string helpTopic;
+    auto* help = app.add_subcommand(
+        "help", "a command's options; `help settings` also explains the bake settings");
+    help->add_option("COMMAND", helpTopic, "the command");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -137,7 +168,7 @@ int main(int argc, char** argv) {
 
     try {
         if (demo->parsed()) {
-            return RunDemo(demoFolder, demoThreads);
+            return RunDemo(demoFolder, demoThreads, render);
         }
         if (info->parsed()) {
             return RunInfo(level);
@@ -150,6 +181,12 @@ int main(int argc, char** argv) {
         }
         if (settings->parsed()) {
             return RunSettings(level, window);
+        }
+        if (generate->parsed()) {
+            return RunGenerate(generateOptions);
+        }
+        if (help->parsed()) {
+            return RunHelp(app, helpTopic);
         }
         if (lightCommand->parsed()) {
             return RunLight(level, light);
