@@ -51,6 +51,13 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
 
     m_census = TakeSceneCensus(host);
+    if (!m_census.bFitsArrays) {
+        // Sizes beyond what the arrays can hold would wrap around and the gathering would write
+        // past their ends.
+        PostHostMessage(host, kHostMessage_Error,
+                        "The level has too many sectors, surfaces, vertices or lights to bake.");
+        return false;
+    }
     PostHostMessage(host, kHostMessage_Info, "%u Vertices in Level queued for baking.",
                     static_cast<unsigned>(m_census.nTotalVertices));
 

@@ -1,6 +1,6 @@
 #include "bake/PostProcess.h"
 
-#include <cmath>
+#include "platform/math/PortableMath.h"
 
 float ToneMapChannel(float c) {
     return (c * (2.51f * c + 0.03f)) / (c * (2.43f * c + 0.59f) + 0.14f);
@@ -12,7 +12,7 @@ float LinearToSrgb(float c) {
     }
     constexpr float kInverseGamma = 1.0f / 2.4f; // 0.4166666567325592 as a double
     const float power =
-        static_cast<float>(std::pow(static_cast<double>(c), static_cast<double>(kInverseGamma)));
+        static_cast<float>(vmath::Pow(static_cast<double>(c), static_cast<double>(kInverseGamma)));
     return power * 1.055f - 0.055f;
 }
 

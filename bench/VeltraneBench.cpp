@@ -95,13 +95,9 @@ SpeedUp BestSpeedUp(int sectors) {
     return best;
 }
 
-// The build of the walk that the loader picked, as it picks it.
+// The build of the walk that the kernels picked, as they pick it.
 const char* WalkBuild() {
-#if LANES_HAS_CPU_CLONES
-    return __builtin_cpu_supports("avx2") ? "walk built for AVX2" : "walk built for the baseline";
-#else
-    return "walk built for the baseline";
-#endif
+    return lanes::UseAvx2Build() ? "walk built for AVX2" : "walk built for the baseline";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kernels/Lanes.h"
 #include "kernels/WalkExit.h"
 #include "kernels/WalkGeometry.h"
+#include "platform/math/PortableMath.h"
 
 #include <cmath>
 #include <map>
@@ -206,7 +207,13 @@ float3 GenRay(std::uint32_t n, std::uint32_t m) {
     const float phi = v * 2.0f * kPhiConstant;
     const float cosTheta = std::sqrt(1.0f - u);
     const float sinTheta = std::sqrt(1.0f - cosTheta * cosTheta);
-    return make_float3(std::cos(phi) * sinTheta, std::sin(phi) * sinTheta, cosTheta);
+    // The same bits on every CPU: the C library's sine and cosine vary in their last bit with
+    // the instruction set it picks.
+    double sinPhi = 0.0;
+    double cosPhi = 0.0;
+    vmath::SinCos(static_cast<double>(phi), &sinPhi, &cosPhi);
+    return make_float3(static_cast<float>(cosPhi) * sinTheta, static_cast<float>(sinPhi) * sinTheta,
+                       cosTheta);
 }
 
 const float3* CachedRaySet(std::uint32_t m) {
@@ -366,9 +373,12 @@ bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 
     return SectorExit(r, sectorIndex, start, end, end - start, hit, hitSurface);
 }
 
-LANES_CPU_CLONES bool TraceRay(const LightingResources& r, SRayPayload& payload,
-                               std::int32_t sectorIndex, float3 start, float3 end,
-                               EReflection reflection) {
+namespace {
+
+// The walk with its loop inlined, once for each CPU build.
+[[gnu::always_inline]] inline bool TraceRayBody(const LightingResources& r, SRayPayload& payload,
+                                                std::int32_t sectorIndex, float3 start, float3 end,
+                                                EReflection reflection) {
     if (r.walk != nullptr) {
         return reflection == EReflection::Gather
                    ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, start, end)
@@ -377,4 +387,25 @@ LANES_CPU_CLONES bool TraceRay(const LightingResources& r, SRayPayload& payload,
     return reflection == EReflection::Gather
                ? Walk<EReflection::Gather, false>(r, payload, sectorIndex, start, end)
                : Walk<EReflection::Skip, false>(r, payload, sectorIndex, start, end);
+}
+
+LANES_AVX2_BUILD bool TraceRayAvx2(const LightingResources& r, SRayPayload& payload,
+                                   std::int32_t sectorIndex, float3 start, float3 end,
+                                   EReflection reflection) {
+    return TraceRayBody(r, payload, sectorIndex, start, end, reflection);
+}
+
+bool TraceRayBaseline(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
+                      float3 start, float3 end, EReflection reflection) {
+    return TraceRayBody(r, payload, sectorIndex, start, end, reflection);
+}
+
+// Chosen once, when the module loads.
+const auto gTraceRay = lanes::UseAvx2Build() ? &TraceRayAvx2 : &TraceRayBaseline;
+
+} // namespace
+
+bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
+              float3 start, float3 end, EReflection reflection) {
+    return gTraceRay(r, payload, sectorIndex, start, end, reflection);
 }

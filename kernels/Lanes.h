@@ -5,21 +5,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
-// Marks a hot function to be built twice, for AVX2 and for the baseline instruction set; the
-// loader picks the one the CPU runs. The AVX2 build only encodes the same lane operations more
-// compactly (three-operand forms, fewer register copies): no FMA is enabled and contraction is
-// off, so both give the same bits.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define LANES_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
-#define LANES_HAS_CPU_CLONES 1
+// Marks the AVX2 build of a hot function that is built twice, for AVX2 and for the baseline
+// instruction set; UseAvx2Build picks one. The AVX2 build only encodes the same lane operations
+// more compactly (three-operand forms, fewer register copies): no FMA is enabled and contraction
+// is off, so both give the same bits.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define LANES_AVX2_BUILD [[gnu::target("avx2")]]
+#define LANES_HAS_AVX2_BUILD 1
 #else
-#define LANES_CPU_CLONES
-#define LANES_HAS_CPU_CLONES 0
+#define LANES_AVX2_BUILD
+#define LANES_HAS_AVX2_BUILD 0
 #endif
 
 namespace lanes {
@@ -72,6 +74,22 @@ inline Lanes Sqrt(Lanes v) {
     return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
 #else
     return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Whether the AVX2 builds run: when the CPU has AVX2, unless the environment variable
+// VELTRANE_CPU is "baseline" (so that one machine can check that both builds give the same
+// light).
+inline bool UseAvx2Build() {
+#if LANES_HAS_AVX2_BUILD
+    const char* forced = std::getenv("VELTRANE_CPU");
+    if (forced != nullptr && std::string_view(forced) == "baseline") {
+        return false;
+    }
+    __builtin_cpu_init(); // may run before the C runtime's own initialisers
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
 #endif
 }
 

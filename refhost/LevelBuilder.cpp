@@ -1,5 +1,6 @@
 #include "refhost/LevelBuilder.h"
 
+#include "platform/math/PortableMath.h"
 #include "refhost/CogScript.h"
 #include "refhost/LevelEdit.h"
 #include "refhost/PolygonGeometry.h"
@@ -208,7 +209,7 @@ int LevelBuilder::AddRegularPrism(double centerX, double centerY, double radius,
     for (int i = 0; i < corners; ++i) {
         const double angle = 2.0 * std::numbers::pi * i / corners;
         footprint.push_back(
-            {centerX + radius * std::cos(angle), centerY + radius * std::sin(angle)});
+            {centerX + radius * vmath::Cos(angle), centerY + radius * vmath::Sin(angle)});
     }
     return AddPrism(footprint, zFloor, zCeiling);
 }

@@ -10,12 +10,30 @@ SceneCensus TakeSceneCensus(IHostEditor& host) {
     census.nTotalSectors = host.GetLevel()->GetSectorCount();
     census.nTotalLayers = host.GetLevel()->GetLayerCount();
     census.nTotalLights = host.GetLevel()->GetLightCount();
-    for (std::int32_t s = 0; s < census.nTotalSectors; ++s) {
+    // The largest element count of an array with this stride whose size in bytes is a 32-bit
+    // number.
+    const auto most = [](std::size_t stride) { return std::uint64_t{0xffffffffu} / stride; };
+    const std::uint64_t mostSurfaces = most(sizeof(SSurface));
+    const std::uint64_t mostVertices = most(std::max(sizeof(SVertex), sizeof(float4)));
+    census.bFitsArrays =
+        std::uint64_t(std::max(census.nTotalSectors, 0)) <= most(sizeof(SSector)) &&
+        std::uint64_t(std::max(census.nTotalLights, 0)) <= most(sizeof(SLight));
+    std::uint64_t surfaceTotal = 0;
+    std::uint64_t vertexTotal = 0;
+    // Stops at the first count too many, before asking about the rest.
+    for (std::int32_t s = 0; s < census.nTotalSectors && census.bFitsArrays; ++s) {
         const std::int32_t surfaces = host.GetLevel()->GetSurfaceCount(s);
-        census.nTotalSurfaces += std::max(surfaces, 0);
-        for (std::int32_t j = 0; j < surfaces; ++j) {
-            census.nTotalVertices += std::max(host.GetLevel()->GetSurfaceVertexCount(s, j), 0);
+        surfaceTotal += static_cast<std::uint64_t>(std::max(surfaces, 0));
+        census.bFitsArrays = surfaceTotal <= mostSurfaces;
+        for (std::int32_t j = 0; j < surfaces && census.bFitsArrays; ++j) {
+            vertexTotal += static_cast<std::uint64_t>(
+                std::max(host.GetLevel()->GetSurfaceVertexCount(s, j), 0));
+            census.bFitsArrays = vertexTotal <= mostVertices;
         }
+    }
+    if (census.bFitsArrays) {
+        census.nTotalSurfaces = static_cast<std::int32_t>(surfaceTotal);
+        census.nTotalVertices = static_cast<std::int32_t>(vertexTotal);
     }
     return census;
 }

@@ -17,6 +17,10 @@ struct SceneCensus {
     std::int32_t nTotalLights = 0;
     std::int32_t nTotalSurfaces = 0; // over all sectors, whatever the scope
     std::int32_t nTotalVertices = 0;
+    // False when the host claims more sectors, surfaces, vertices or lights than an array of the
+    // device can hold (its size in bytes is a 32-bit number); the surface and vertex totals are
+    // then left at 0.
+    bool bFitsArrays = true;
 };
 
 SceneCensus TakeSceneCensus(IHostEditor& host);

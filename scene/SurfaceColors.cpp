@@ -1,8 +1,7 @@
 #include "scene/SurfaceColors.h"
 
+#include "platform/math/PortableMath.h"
 #include "scene/SceneRecords.h"
-
-#include <cmath>
 
 namespace {
 
@@ -43,7 +42,7 @@ float SrgbToLinear(float c) {
         return c / 12.92f;
     }
     const float base = (c + 0.055f) / 1.055f;
-    return static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(2.4f)));
+    return static_cast<float>(vmath::Pow(static_cast<double>(base), static_cast<double>(2.4f)));
 }
 
 SurfaceColors DeriveSurfaceColors(const std::uint8_t* colormap, const char16_t* material,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the 32-bit layout check of the host records.
+# UndefinedBehaviorSanitizer, the same suite built for 32-bit x86, and the demo level baked by
+# both builds with both sector walks and 1 and 2 threads, which must give one level file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,10 +22,12 @@ export UBSAN_OPTIONS=print_stacktrace=1
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" -E "$unloading"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -R "$unloading"
 
-echo "== 32-bit host record layout =="
-# A compile is the check: the layout static_asserts hold or the compile fails.
-g++ -m32 -std=c++20 -I. -Wall -Wextra -Werror -c tests/layout32/check_host_layout.cpp \
-    -o build/check_host_layout32.o
+echo "== build and test (32-bit) =="
+scripts/build.sh build32 -DVELTRANE_M32=ON
+ctest --test-dir build32 --output-on-failure -j"$jobs"
+
+echo "== the same light from every build =="
+scripts/same-light.sh build/bin/veltrane build32/bin/veltrane
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzzing (fixed number of runs per harness) =="

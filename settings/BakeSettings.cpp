@@ -1,7 +1,8 @@
 #include "settings/BakeSettings.h"
 
+#include "platform/math/PortableMath.h"
+
 #include <bit>
-#include <cmath>
 
 std::uint32_t BuildBakeFlags(const BakeSettings& s, std::uint32_t scope) {
     std::uint32_t flags = scope;
@@ -28,5 +29,5 @@ std::uint32_t BuildBakeFlags(const BakeSettings& s, std::uint32_t scope) {
 float NormalSmoothCos(std::int32_t angleDegrees) {
     const float degToRad = std::bit_cast<float>(0x3C8EFA33u); // 0.017453289f
     const float radians = static_cast<float>(angleDegrees) * degToRad;
-    return static_cast<float>(std::cos(static_cast<double>(radians)));
+    return static_cast<float>(vmath::Cos(static_cast<double>(radians)));
 }

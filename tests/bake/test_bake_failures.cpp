@@ -2,6 +2,7 @@
 // and host reads that fail.
 #include "BakeFixture.h"
 #include "host/Utf16.h"
+#include "tests/support/MockHost.h"
 
 #include <cmath>
 #include <string>
@@ -211,5 +212,45 @@ TEST_F(BakeTest, UnreadableSurfaceKeepsItsSlotAndTheRestIsLit) {
         EXPECT_EQ(Light(0, 0, 0), (CornerLight{0, 0, 0, 0})) << "the unread floor is not lit";
         EXPECT_GT(Light(0, static_cast<int>(BoxFace::Ceiling), 0)[0], 0.0f);
         EXPECT_GT(Light(1, static_cast<int>(BoxFace::Floor), 0)[0], 0.0f);
+    }
+}
+
+// A host that claims more than the arrays can hold (the counts would wrap around in 32 bits, or
+// the arrays' sizes in bytes would) gets an error, and nothing is gathered or allocated.
+TEST(BakeCensus, HostClaimingMoreThanTheArraysHoldIsRefused) {
+    struct Claim {
+        const char* what;
+        int sectors, surfaces, vertices, lights;
+    };
+    const Claim claims[] = {
+        {"four billion vertices", 4, 1, 1 << 30, 1},
+        {"more vertices than an int holds", 3, 1, 1 << 30, 1},
+        {"2^27 vertices, 4 GiB of vertex records", 1, 1, 1 << 27, 1},
+        {"67 million surfaces", 2, 1 << 26, 3, 1},
+        {"a billion lights", 1, 1, 3, 1 << 30},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.what);
+        ::testing::NiceMock<MockHostLevel> level;
+        ::testing::NiceMock<MockHostEditor> host(&level);
+        using ::testing::_;
+        using ::testing::Return;
+        ON_CALL(level, GetSectorCount()).WillByDefault(Return(c.sectors));
+        ON_CALL(level, GetSurfaceCount(_)).WillByDefault(Return(c.surfaces));
+        ON_CALL(level, GetSurfaceVertexCount(_, _)).WillByDefault(Return(c.vertices));
+        ON_CALL(level, GetLightCount()).WillByDefault(Return(c.lights));
+        std::vector<std::u16string> errors;
+        ON_CALL(host, PrintMessage(kHostMessage_Error, _))
+            .WillByDefault([&errors](int, const char16_t* text) { errors.emplace_back(text); });
+        EXPECT_CALL(level, GetVertexPosition(_, _, _, _, _)).Times(0);
+        EXPECT_CALL(level, GetLight(_, _, _)).Times(0);
+        EXPECT_CALL(level, SetVertexLight(_, _, _, _, _, _, _)).Times(0);
+
+        CVeltraneBaker baker(&host);
+        ASSERT_TRUE(baker.InitDevice());
+        EXPECT_FALSE(baker.Bake(0, BakeSettings{}));
+        EXPECT_EQ(errors, (std::vector<std::u16string>{
+                              u"The level has too many sectors, surfaces, vertices or lights to "
+                              u"bake."}));
     }
 }

@@ -5,6 +5,7 @@
 #include "support/VeltraneRun.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -128,6 +129,24 @@ TEST_P(BadLevelFile, RefusedWithExitOneAndLeftUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadLevelFile, ::testing::ValuesIn(BadLevels()),
                          CaseName<BadLevelCase>);
+
+// A level file of 5 GiB, more than a 32-bit build can address, is refused before anything of it
+// is read. The file is sparse (it takes no room on the disk) and made by the shell, so that a
+// 32-bit test can make it too.
+TEST(OversizedLevelFile, RefusedWithExitOneBeforeItIsRead) {
+    ScratchFolder scratch;
+    const fs::path level = scratch.Path() / "huge.level.json";
+    const std::uintmax_t size = std::uintmax_t{5} << 30;
+    ASSERT_EQ(std::system(("truncate -s 5G " + ShellQuoted(level.string())).c_str()), 0);
+    for (const char* command : {"info", "bake"}) {
+        const VeltraneRun run = RunVeltrane({command, level.string()});
+        SCOPED_TRACE(std::string(command) + " output:\n" + run.output);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("error: " + level.string() + ": "), std::string::npos);
+        EXPECT_NE(run.output.find("the file is larger than 268435456 bytes"), std::string::npos);
+        EXPECT_EQ(fs::file_size(level), size);
+    }
+}
 
 // Little-endian 32-bit words.
 std::string Word(std::uint32_t v) {

@@ -3,7 +3,9 @@
 #include "CaseName.h"
 #include "kernels/Baking.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -112,6 +114,22 @@ TEST(GenRay, EveryDirectionIsAUnitVectorStrictlyInsideTheHemisphere) {
             EXPECT_LT(d.z, 1.0f);
         }
     }
+}
+
+// A fingerprint of every bit of the three ray sets the dialog offers. The 64-bit and the 32-bit
+// suites check the same value, so a build or a CPU whose ray set differs in any bit fails here.
+// When the ray set is changed on purpose, the failure prints the new value to put here.
+TEST(GenRay, RaySetsHaveTheSameBitsInEveryBuild) {
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (std::uint32_t m : {256u, 512u, 1024u}) {
+        for (std::uint32_t n = 0; n < m; ++n) {
+            const float3 d = GenRay(n, m);
+            for (const float c : {d.x, d.y, d.z}) {
+                hash = (hash ^ std::bit_cast<std::uint32_t>(c)) * 0x100000001b3ull;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 0xcf8ea3a7f5685675ull) << std::hex << "0x" << hash;
 }
 
 struct FrameCase {

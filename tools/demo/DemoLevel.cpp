@@ -1,6 +1,7 @@
 #include "tools/demo/DemoLevel.h"
 
 #include "host/HostRecords.h"
+#include "platform/math/PortableMath.h"
 #include "refhost/LevelBuilder.h"
 #include "refhost/LevelEdit.h"
 
@@ -50,15 +51,15 @@ int AddRoom(LevelBuilder& builder, const Vec3d& lo, const Vec3d& hi, const char*
 // can open into it.
 int AddRotunda(LevelBuilder& builder) {
     const double step = 2.0 * std::numbers::pi / kRotundaCorners;
-    const double centerX = kRotundaDoorX + kRotundaRadius * std::cos(step / 2.0);
+    const double centerX = kRotundaDoorX + kRotundaRadius * vmath::Cos(step / 2.0);
     std::vector<std::array<double, 2>> footprint;
     for (int k = 0; k < kRotundaCorners; ++k) {
         const double angle = step / 2.0 + step * k;
-        double x = centerX + kRotundaRadius * std::cos(angle);
+        double x = centerX + kRotundaRadius * vmath::Cos(angle);
         if (k == kRotundaCorners / 2 - 1 || k == kRotundaCorners / 2) {
             x = kRotundaDoorX;
         }
-        footprint.push_back({x, kRotundaCenterY + kRotundaRadius * std::sin(angle)});
+        footprint.push_back({x, kRotundaCenterY + kRotundaRadius * vmath::Sin(angle)});
     }
     builder.SetStyle({.material = "stone.mat"});
     const int sector = builder.AddPrism(footprint, 0.0, 3.5);
@@ -235,7 +236,7 @@ std::optional<RefLevel> BuildDemoLevel(std::string* error) {
     }
 
     const double rotundaCenterX =
-        kRotundaDoorX + kRotundaRadius * std::cos(std::numbers::pi / kRotundaCorners);
+        kRotundaDoorX + kRotundaRadius * vmath::Cos(std::numbers::pi / kRotundaCorners);
     // Coloured point lights; the rotunda's warm light cleaves its shadows.
     builder.AddLight({.position = {2.5, 3.0, 2.5},
                       .color = {1.0f, 0.42f, 0.3f},
