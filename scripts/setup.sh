@@ -9,16 +9,15 @@ packages=(
     libtbb-dev nlohmann-json3-dev libcli11-dev libstb-dev libembree-dev
     g++-multilib clang libclang-rt-14-dev
     qt6-base-dev libqt6opengl6-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-    # The 32-bit build (header-only libraries serve both builds).
-    libtbb-dev:i386 libgtest-dev:i386 libgmock-dev:i386
 )
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
+# The 32-bit build's libraries, from Debian's i386 architecture (the header-only libraries serve
+# both builds).
+as_root() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
+packages+=(libtbb-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "setup: adding the i386 architecture for the 32-bit build"
-    "${sudo_cmd[@]}" dpkg --add-architecture i386
+    as_root dpkg --add-architecture i386
 fi
 
 missing=()
@@ -30,6 +29,9 @@ done
 
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
@@ -40,12 +42,13 @@ fi
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
         echo "setup: this machine runs no 32-bit programs; installing the i386 emulator"
-        "${sudo_cmd[@]}" apt-get update -qq
-        "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+        DEBIAN_FRONTEND=noninteractive as_root apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
+            qemu-user-static >/dev/null
     fi
     binfmt=/proc/sys/fs/binfmt_misc
     if [ ! -e "$binfmt/register" ]; then
-        "${sudo_cmd[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+        as_root mount -t binfmt_misc binfmt_misc "$binfmt"
     fi
     if [ ! -e "$binfmt/qemu-i386" ]; then
         # ELF, 32-bit, little-endian, version 1, any OS ABI; an executable or a shared object
@@ -53,7 +56,7 @@ if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
         magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
         mask='\xff\xff\xff\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\xfe\xff\xff\xff'
         echo ":qemu-i386:M::$magic:$mask:/usr/bin/qemu-i386-static:F" |
-            "${sudo_cmd[@]}" tee "$binfmt/register" >/dev/null
+            as_root tee "$binfmt/register" >/dev/null
     fi
     if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
         echo "setup: 32-bit programs still do not run here (no i386 emulation)" >&2

@@ -28,60 +28,94 @@ public:
     const Counts& RecordCounts() const { return counts_; }
 
     // --- IHostEditor ----------------------------------------------------------------------
-    IHostLevel* GetLevel() override;
-    void SetEditMode(int mode) override;
-    void SelectItem(int index) override;
-    void GetSectorBounds(int sector, double box[6]) override;
-    int GetSurfaceCenter(int sector, int surface, double* x, double* y, double* z) override;
-    int FindSectorAtPoint(double x, double y, double z) override;
+    IHostLevel* GetLevel() override { return inner_.GetLevel() == nullptr ? nullptr : this; }
+    void SetEditMode(int mode) override { inner_.SetEditMode(mode); }
+    void SelectItem(int index) override { inner_.SelectItem(index); }
+    void GetSectorBounds(int sector, double box[6]) override {
+        inner_.GetSectorBounds(sector, box);
+    }
+    int GetSurfaceCenter(int sector, int surface, double* x, double* y, double* z) override {
+        return inner_.GetSurfaceCenter(sector, surface, x, y, z);
+    }
+    int FindSectorAtPoint(double x, double y, double z) override {
+        return inner_.FindSectorAtPoint(x, y, z);
+    }
     int SplitSurface(int sector, int surface, const double normal[3], double px, double py,
-                     double pz) override;
+                     double pz) override {
+        return inner_.SplitSurface(sector, surface, normal, px, py, pz);
+    }
     bool FindCommonEdge(int sectorA, int surfaceA, int sectorB, int surfaceB, int* a1, int* a2,
-                        int* b1, int* b2) override;
-    int StartUndo(const char16_t* label) override;
-    void AddUndoSector(int sector, int a, int b) override;
-    int GetSelectionCount(int kind) override;
-    int GetSelectedSector(int i) override;
-    void NotifyGeometryChanged() override;
-    void PrintMessage(int level, const char16_t* text) override;
-    bool IsLayerShown(int layer) override;
-    const char* GetPath(int kind) override;
-    HostWindowHandle GetWindowHandle(int which) override;
-    int OpenFile(const char16_t* name) override;
-    int ReadFile(int handle, void* buffer, int size) override;
-    void CloseFile(int handle) override;
+                        int* b1, int* b2) override {
+        return inner_.FindCommonEdge(sectorA, surfaceA, sectorB, surfaceB, a1, a2, b1, b2);
+    }
+    int StartUndo(const char16_t* label) override { return inner_.StartUndo(label); }
+    void AddUndoSector(int sector, int a, int b) override { inner_.AddUndoSector(sector, a, b); }
+    int GetSelectionCount(int kind) override { return inner_.GetSelectionCount(kind); }
+    int GetSelectedSector(int i) override { return inner_.GetSelectedSector(i); }
+    void NotifyGeometryChanged() override { inner_.NotifyGeometryChanged(); }
+    void PrintMessage(int level, const char16_t* text) override {
+        inner_.PrintMessage(level, text);
+    }
+    bool IsLayerShown(int layer) override { return inner_.IsLayerShown(layer); }
+    const char* GetPath(int kind) override { return inner_.GetPath(kind); }
+    HostWindowHandle GetWindowHandle(int which) override { return inner_.GetWindowHandle(which); }
+    int OpenFile(const char16_t* name) override { return inner_.OpenFile(name); }
+    int ReadFile(int handle, void* buffer, int size) override {
+        return inner_.ReadFile(handle, buffer, size);
+    }
+    void CloseFile(int handle) override { inner_.CloseFile(handle); }
 
     // --- IHostLevel -----------------------------------------------------------------------
     int GetLevelHeader(HostLevelHeader* header, std::uint32_t mask) override;
-    int GetSectorCount() override;
-    int GetLightCount() override;
-    int GetCogCount() override;
+    int GetSectorCount() override { return inner_.GetSectorCount(); }
+    int GetLightCount() override { return inner_.GetLightCount(); }
+    int GetCogCount() override { return inner_.GetCogCount(); }
     int GetSector(int sector, HostSectorRecord* record, std::uint32_t mask) override;
     void SetSector(int sector, const HostSectorRecord* record, std::uint32_t mask) override;
-    int GetSurfaceCount(int sector) override;
-    int GetVertexPosition(int sector, int vertex, double* x, double* y, double* z) override;
-    void CommitSector(int sector) override;
+    int GetSurfaceCount(int sector) override { return inner_.GetSurfaceCount(sector); }
+    int GetVertexPosition(int sector, int vertex, double* x, double* y, double* z) override {
+        return inner_.GetVertexPosition(sector, vertex, x, y, z);
+    }
+    void CommitSector(int sector) override { inner_.CommitSector(sector); }
     int GetSurface(int sector, int surface, HostSurfaceRecord* record, std::uint32_t mask) override;
     void SetSurface(int sector, int surface, const HostSurfaceRecord* record,
                     std::uint32_t mask) override;
-    int GetSurfaceNormal(int sector, int surface, double normal[3]) override;
-    void CommitSurface(int sector, int surface, int flags) override;
-    int GetSurfaceVertexCount(int sector, int surface) override;
-    int GetSurfaceVertex(int sector, int surface, int corner) override;
-    int GetVertexLight(int sector, int surface, int corner, float light[4]) override;
+    int GetSurfaceNormal(int sector, int surface, double normal[3]) override {
+        return inner_.GetSurfaceNormal(sector, surface, normal);
+    }
+    void CommitSurface(int sector, int surface, int flags) override {
+        inner_.CommitSurface(sector, surface, flags);
+    }
+    int GetSurfaceVertexCount(int sector, int surface) override {
+        return inner_.GetSurfaceVertexCount(sector, surface);
+    }
+    int GetSurfaceVertex(int sector, int surface, int corner) override {
+        return inner_.GetSurfaceVertex(sector, surface, corner);
+    }
+    int GetVertexLight(int sector, int surface, int corner, float light[4]) override {
+        return inner_.GetVertexLight(sector, surface, corner, light);
+    }
     void SetVertexLight(int sector, int surface, int corner, float intensity, float red,
-                        float green, float blue) override;
-    int AddLight() override;
+                        float green, float blue) override {
+        inner_.SetVertexLight(sector, surface, corner, intensity, red, green, blue);
+    }
+    int AddLight() override { return inner_.AddLight(); }
     int GetLight(int light, HostLightRecord* record, std::uint32_t mask) override;
     void SetLight(int light, const HostLightRecord* record, std::uint32_t mask) override;
-    int GetLayerCount() override;
-    int AddCog(const char16_t* scriptFileName) override;
-    void RemoveCog(int cog) override;
-    const char16_t* GetCogScriptName(int cog) override;
-    int GetCogSymbolCount(int cog) override;
-    int GetCogSymbolType(int cog, int symbol) override;
-    const char16_t* GetCogSymbolValue(int cog, int symbol) override;
-    void SetCogSymbolValue(int cog, int symbol, const char16_t* text) override;
+    int GetLayerCount() override { return inner_.GetLayerCount(); }
+    int AddCog(const char16_t* scriptFileName) override { return inner_.AddCog(scriptFileName); }
+    void RemoveCog(int cog) override { inner_.RemoveCog(cog); }
+    const char16_t* GetCogScriptName(int cog) override { return inner_.GetCogScriptName(cog); }
+    int GetCogSymbolCount(int cog) override { return inner_.GetCogSymbolCount(cog); }
+    int GetCogSymbolType(int cog, int symbol) override {
+        return inner_.GetCogSymbolType(cog, symbol);
+    }
+    const char16_t* GetCogSymbolValue(int cog, int symbol) override {
+        return inner_.GetCogSymbolValue(cog, symbol);
+    }
+    void SetCogSymbolValue(int cog, int symbol, const char16_t* text) override {
+        inner_.SetCogSymbolValue(cog, symbol, text);
+    }
 
 private:
     void ExpectZeroed(const void* record, unsigned bytes, const char* call);

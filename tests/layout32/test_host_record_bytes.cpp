@@ -1,6 +1,7 @@
 // The 32-bit plug-in against a host that lays its records out as the host's tables do: the light
 // tools, the cleave and a bake through such a host change the level exactly as they do through
 // the reference host, and every kind of record is read and written on the way.
+#include "platform/compute/Compute.h"
 #include "platform/dialog/Automation.h"
 #include "platform/dialog/MessageBox.h"
 #include "platform/dialog/WindowRegistry.h"
@@ -31,7 +32,7 @@ RefLevel SessionLevel(RefLevel level) {
     level.sectors[kKeptSector].flags |= kKeepsLight;
     level.sectors[kDemoHall].surfaces[0].extraLight = 0.75;
     level.layers.push_back({"Hidden", false, {}});
-    level.sectors[kHiddenSector].layer = 1;
+    level.sectors[kHiddenSector].layer = static_cast<std::int32_t>(level.layers.size()) - 1;
     return level;
 }
 
@@ -80,6 +81,9 @@ bool AnySurfaceFlagged(const RefLevel& level, std::uint32_t flag) {
 }
 
 TEST(HostRecordBytes, SessionThroughTheTablesOffsetsChangesTheLevelAsThroughTheReferenceHost) {
+    // Two workers, as a host's thread setting would give. Calling into the compute layer also
+    // keeps it loaded as a host does: its worker threads outlive each load of the plug-in.
+    vc::SetWorkerThreads(2);
     ScratchFolder project;
     std::string error;
     ASSERT_TRUE(WriteDemoProject(project.Path(), &error)) << error;
