@@ -17,45 +17,53 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-reference=""
-referenceName=""
-failed=0
-run=0
+# One bake into $work/RUN: `veltrane demo` with the walk and the thread count; its output goes to
+# $work/RUN.log and its exit status to $work/RUN.status.
+bake() {
+    local exe=$1 walk=$2 threads=$3 run=$4 cpu="" status=0
+    if [ "$walk" = baseline ]; then cpu=baseline; fi
+    VELTRANE_CPU="$cpu" "$exe" demo "$work/$run" --threads "$threads" --size 16x16 \
+        >"$work/$run.log" 2>&1 || status=$?
+    echo "$status" >"$work/$run.status"
+}
+
+names=()
 for exe in "$@"; do
-    for walk in avx2 baseline; do
-        for threads in 1 2; do
-            run=$((run + 1))
-            name="$exe, $walk walk, $threads thread(s)"
-            dir="$work/$run"
-            cpu=""
-            if [ "$walk" = baseline ]; then cpu=baseline; fi
-            start=$SECONDS
-            if ! VELTRANE_CPU="$cpu" "$exe" demo "$dir" --threads "$threads" --size 16x16 \
-                >"$work/$run.log" 2>&1; then
-                echo "same-light: $name: the demo failed:" >&2
-                cat "$work/$run.log" >&2
-                failed=1
-                continue
-            fi
-            level="$dir/demo.level.json"
-            took="$((SECONDS - start)) s"
-            if [ -z "$reference" ]; then
-                reference=$level
-                referenceName=$name
-                echo "same-light: $name: $(sha256sum <"$level" | cut -c1-16)… ($took)"
-            elif cmp -s "$reference" "$level"; then
-                echo "same-light: $name: the same bytes ($took)"
-            else
-                echo "same-light: $name: DIFFERS from $referenceName:" \
-                    "$(cmp "$reference" "$level" | head -n 1)" >&2
-                failed=1
-            fi
-        done
-    done
+    # The two single-threaded bakes side by side, so that both cores work; then the others.
+    start=$SECONDS
+    bake "$exe" avx2 1 "${#names[@]}" &
+    bake "$exe" baseline 1 "$((${#names[@]} + 1))" &
+    wait
+    bake "$exe" avx2 2 "$((${#names[@]} + 2))"
+    bake "$exe" baseline 2 "$((${#names[@]} + 3))"
+    names+=("$exe, AVX2 walk, 1 thread" "$exe, baseline walk, 1 thread"
+        "$exe, AVX2 walk, 2 threads" "$exe, baseline walk, 2 threads")
+    echo "same-light: $exe: 4 bakes in $((SECONDS - start)) s"
+done
+
+failed=0
+reference=""
+for run in "${!names[@]}"; do
+    name=${names[$run]}
+    level="$work/$run/demo.level.json"
+    if [ "$(cat "$work/$run.status")" != 0 ]; then
+        echo "same-light: $name: the demo failed:" >&2
+        cat "$work/$run.log" >&2
+        failed=1
+    elif [ -z "$reference" ]; then
+        reference=$run
+        echo "same-light: $name: $(sha256sum <"$level" | cut -c1-16)"
+    elif cmp -s "$work/$reference/demo.level.json" "$level"; then
+        echo "same-light: $name: the same bytes"
+    else
+        echo "same-light: $name: DIFFERS from ${names[$reference]}:" \
+            "$(cmp "$work/$reference/demo.level.json" "$level" | head -n 1)" >&2
+        failed=1
+    fi
 done
 
 if ((failed)); then
     echo "same-light: the builds do not give the same light" >&2
     exit 1
 fi
-echo "same-light: $run bakes, one level file"
+echo "same-light: ${#names[@]} bakes, one level file"

@@ -24,7 +24,14 @@ ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$
 
 echo "== build and test (32-bit) =="
 scripts/build.sh build32 -DVELTRANE_M32=ON
-ctest --test-dir build32 --output-on-failure -j"$jobs"
+skip32=()
+if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    # The emulator runs the 32-bit programs here, tens of times slower: the README's walk-through
+    # and pictures, which bake the demo at full settings, are left to the 64-bit run (the demo's
+    # 32-bit bakes follow in the next step).
+    skip32=(-E '^Readme\.(WalkThroughRunsAsWritten|DemoPicturesTakeTheGivenSize)$')
+fi
+ctest --test-dir build32 --output-on-failure -j"$jobs" "${skip32[@]}"
 
 echo "== the same light from every build =="
 scripts/same-light.sh build/bin/veltrane build32/bin/veltrane
