@@ -57,9 +57,9 @@ STangentFrame GenerateTangentFrame(float3 normal);
 // The n-th of m cosine-weighted directions (a Hammersley set), in tangent space (z = normal).
 float3 GenRay(std::uint32_t n, std::uint32_t m);
 
-// GenRay(n, m) for every n below m, computed once per thread and kept while m stays the same, so
-// a pass does not repeat the trigonometry for every vertex. Null when m is 0 or too large to
-// keep (callers then use GenRay).
+// GenRay(n, m) for every n below m, computed once for each m and shared by every thread, so a
+// pass does not repeat the trigonometry for every vertex. Null when m is 0 or too large to keep
+// (callers then use GenRay).
 const float3* CachedRaySet(std::uint32_t m);
 
 // GenRay(n, m) from the set when there is one.
