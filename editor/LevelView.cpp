@@ -174,9 +174,11 @@ void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
 void LevelView::SetSectorState(std::vector<bool> hidden, std::vector<bool> selected) {
     const std::size_t n = std::max(hidden.size(), selected.size());
     sectorState_.assign(std::max<std::size_t>(n, 1), 0);
+    anySelected_ = false;
     for (std::size_t i = 0; i < n; ++i) {
         const bool h = i < hidden.size() && hidden[i];
         const bool s = i < selected.size() && selected[i];
+        anySelected_ = anySelected_ || s;
         sectorState_[i] =
             static_cast<std::uint8_t>((h ? SectorBit::Hidden : 0) | (s ? SectorBit::Selected : 0));
     }
@@ -454,9 +456,11 @@ void LevelView::paintGL() {
         glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 0.05f, 0.05f, 0.07f, 1.0f);
         glDrawArrays(GL_LINES, 0, edgeCount_);
     }
-    glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
-    glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
-    glDrawArrays(GL_LINES, 0, edgeCount_);
+    if (anySelected_) {
+        glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
+        glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
+        glDrawArrays(GL_LINES, 0, edgeCount_);
+    }
 
     // Lights on top of everything.
     glDisable(GL_DEPTH_TEST);
