@@ -158,6 +158,8 @@ void MainWindow::ConnectObservers() {
         RefreshLayers();
         view_->FrameAll();
         RefreshTitle();
+        // The plug-in's window shows the settings of the level it was shown for.
+        presenter_->ReshowVisible();
     });
     connect(&document_, &EditorDocument::levelChanged, this, [this] {
         RebuildView();
