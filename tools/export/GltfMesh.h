@@ -1,0 +1,19 @@
+#pragma once
+// One sector as a glTF mesh: a primitive per material, each surface a fan of triangles over its
+// corners in the level's order, so front faces face into the sector.
+
+#include "tools/export/ExportScene.h"
+#include "tools/export/GltfBuffers.h"
+#include "tools/export/GltfMaterials.h"
+#include "tools/export/GltfModel.h"
+
+#include <optional>
+#include <tiny_gltf.h>
+
+// A primitive's extras name its sector and its surfaces in the order their triangles come:
+// {"sector": s, "surfaces": [j...], "firstTriangles": [t...]}, the triangles of surfaces[i]
+// starting at firstTriangles[i]. Nullopt for a sector that exports no surface.
+std::optional<tinygltf::Mesh> BuildSectorMesh(const ExportSector& sector,
+                                              const GltfBuildOptions& options,
+                                              GltfMaterials& materials, GltfBufferBuilder& buffers,
+                                              GltfStats& stats);
