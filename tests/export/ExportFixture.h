@@ -17,7 +17,7 @@
 // A corner light that differs at every corner of the level, so that a colour read back can
 // only have come from its own corner.
 inline CornerLight DistinctLight(int sector, int surface, int corner) {
-    const float base = 0.01f * static_cast<float>(sector * 100 + surface * 10 + corner + 1);
+    const float base = 0.001f * static_cast<float>(sector * 100 + surface * 10 + corner + 1);
     return {base * 0.5f, base, base * 0.75f, base * 0.25f};
 }
 

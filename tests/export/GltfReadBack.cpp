@@ -10,6 +10,20 @@ const unsigned char* AccessorData(const tinygltf::Model& model, const tinygltf::
     return buffer.data.data() + view.byteOffset + a.byteOffset;
 }
 
+template <class T>
+std::vector<T> ReadElements(const tinygltf::Model& model, int index) {
+    const tinygltf::Accessor& a = model.accessors.at(static_cast<std::size_t>(index));
+    std::vector<T> out(a.count);
+    if (a.count > 0) {
+        std::memcpy(out.data(), AccessorData(model, a), a.count * sizeof(T));
+    }
+    return out;
+}
+
+std::vector<float4> ReadVec4(const tinygltf::Model& model, int index) {
+    return ReadElements<float4>(model, index);
+}
+
 std::vector<std::uint32_t> ReadIndices(const tinygltf::Model& model, int index) {
     const tinygltf::Accessor& a = model.accessors.at(static_cast<std::size_t>(index));
     const unsigned char* data = AccessorData(model, a);
@@ -40,6 +54,7 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
     if (color != primitive.attributes.end()) {
         colors = ReadVec3(model, color->second);
     }
+    const std::vector<float4> stored = ReadVec4(model, primitive.attributes.at("_BAKED_LIGHT"));
     const std::vector<std::uint32_t> indices = ReadIndices(model, primitive.indices);
     const tinygltf::Value& extras = primitive.extras;
     const tinygltf::Value& surfaces = extras.Get("surfaces");
@@ -66,6 +81,7 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
             const std::uint32_t v = indices[t * 3 + k];
             triangle.positions[k] = positions.at(v);
             triangle.normals[k] = normals.at(v);
+            triangle.stored[k] = stored.at(v);
             if (!colors.empty()) {
                 c[k] = colors.at(v);
             }
@@ -81,12 +97,7 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 } // namespace
 
 std::vector<float3> ReadVec3(const tinygltf::Model& model, int index) {
-    const tinygltf::Accessor& a = model.accessors.at(static_cast<std::size_t>(index));
-    std::vector<float3> out(a.count);
-    if (a.count > 0) {
-        std::memcpy(out.data(), AccessorData(model, a), a.count * sizeof(float3));
-    }
-    return out;
+    return ReadElements<float3>(model, index);
 }
 
 ReadBack ReadGltfFile(const std::filesystem::path& file) {

@@ -20,6 +20,7 @@ struct ReadTriangle {
     std::array<float3, 3> positions{};
     std::array<float3, 3> normals{};
     std::optional<std::array<float3, 3>> colors; // COLOR_0, when the primitive has it
+    std::array<float4, 3> stored{};              // _BAKED_LIGHT
 };
 
 struct ReadBack {

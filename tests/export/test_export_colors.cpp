@@ -101,6 +101,27 @@ TEST_F(ExportTest, IntensityOnlyLightBecomesGrey) {
     EXPECT_TRUE(Near((*back.triangles[0].colors)[0], {0.4f, 0.4f, 0.4f}, 0.0f));
 }
 
+TEST_F(ExportTest, LightAboveOneIsLimitedInColourAndKeptWholeBeside) {
+    const CornerLight stored = {2.5f, 1.8f, 0.5f, -0.25f};
+    AddLitBox({0, 0, 0}, {4, 4, 3}, kWhite, stored);
+    Open();
+    StoreSettings(0, 35);
+    const ExportResult result = Export();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.clampedColors, 6 * 4);
+    EXPECT_TRUE(HasNote(result.notes, "_BAKED_LIGHT")) << ::testing::PrintToString(result.notes);
+    const ReadBack back = ReadGltfFile(out);
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.triangles.size(), 12u);
+    for (const ReadTriangle& t : back.triangles) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_TRUE(Near((*t.colors)[k], {1.0f, 0.5f, 0.0f}, 0.0f)) << Text((*t.colors)[k]);
+            const float4& whole = t.stored[k];
+            EXPECT_EQ((CornerLight{whole.x, whole.y, whole.z, whole.w}), stored);
+        }
+    }
+}
+
 TEST_F(ExportTest, LooksOfTranslucentSkyAndSelfLitSurfaces) {
     const int room = AddLitBox({0, 0, 0}, {4, 4, 3}, kWhite, kFullLight);
     builder.SetSky(room, static_cast<int>(BoxFace::Ceiling));

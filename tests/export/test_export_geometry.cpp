@@ -105,11 +105,13 @@ TEST_P(ExportGeometryTest, TrianglesFaceIntoTheirSectorAndCarryTheirCornersLight
                              ToGltfPoint(CornerPosition(t.sector, t.surface, corner), 1.0), 0.0f))
                 << "vertex " << k << " is not corner " << corner << " of its surface";
             EXPECT_TRUE(Near(t.normals[k], facing, 1e-6f));
+            const CornerLight stored = StoredLight(t.sector, t.surface, corner);
             if (t.colors) {
-                const CornerLight stored = StoredLight(t.sector, t.surface, corner);
                 EXPECT_TRUE(Near((*t.colors)[k], {stored[1], stored[2], stored[3]}, 0.0f))
                     << Text((*t.colors)[k]);
             }
+            const float4& whole = t.stored[k];
+            EXPECT_EQ((CornerLight{whole.x, whole.y, whole.z, whole.w}), stored);
         }
     }
     EXPECT_EQ(sky, c.skyTriangles);

@@ -1,6 +1,7 @@
 #include "tools/export/ExportLevel.h"
 
 #include "tools/export/ExportScene.h"
+#include "tools/export/GltfMesh.h"
 #include "tools/export/GltfModel.h"
 #include "tools/export/LevelBakeSettings.h"
 
@@ -105,11 +106,18 @@ ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
     if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error)) {
         return result;
     }
+    if (stats.clampedColors > 0) {
+        result.notes.push_back(std::to_string(stats.clampedColors) +
+                               " vertex colours lay outside 0..1 and are limited to it, as glTF "
+                               "wants them; the light as stored is in the " +
+                               std::string(kStoredLightAttribute) + " attribute");
+    }
     result.ok = true;
     result.sectors = static_cast<int>(scene->sectors.size());
     result.meshes = stats.meshes;
     result.triangles = stats.triangles;
     result.materials = stats.materials;
     result.lights = stats.lights;
+    result.clampedColors = stats.clampedColors;
     return result;
 }

@@ -29,6 +29,7 @@ struct ExportResult {
     int triangles = 0;
     int materials = 0;
     int lights = 0;
+    int clampedColors = 0; // vertex colours limited to 0..1 (the stored light keeps them whole)
 };
 
 // The file kind a path asks for by its extension (.glb, .gltf, in any case), or nullopt.

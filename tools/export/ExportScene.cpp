@@ -117,8 +117,9 @@ private:
         out.light.reserve(surface.corners.size());
         for (const SurfaceCorner& corner : surface.corners) {
             out.positions.push_back(corner.position);
-            out.light.push_back(CornerLightColor(corner.light));
-            if (out.look != ExportLook::Sky && HoldsLight(out.light.back())) {
+            out.light.push_back(
+                {corner.light[0], corner.light[1], corner.light[2], corner.light[3]});
+            if (out.look != ExportLook::Sky && HoldsLight(CornerLightColor(corner.light))) {
                 scene.anyLight = true;
             }
         }

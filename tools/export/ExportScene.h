@@ -27,7 +27,7 @@ struct ExportSurface {
     float3 normal{0.0f, 0.0f, 0.0f}; // unit, pointing into the sector
     std::vector<float3> positions;   // at least 3, in the host's corner order
     std::vector<float3> normals;     // per corner: the surface normal or the smoothed one
-    std::vector<float3> light;       // per corner: the stored light's colour
+    std::vector<float4> light;       // per corner, as stored: intensity, red, green, blue
 };
 
 struct ExportSector {

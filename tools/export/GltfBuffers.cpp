@@ -33,6 +33,13 @@ int GltfBufferBuilder::AddVec3(GltfAttribute kind, const std::vector<float3>& va
     return index;
 }
 
+int GltfBufferBuilder::AddVec4(const std::vector<float4>& values) {
+    const std::size_t offset = streams_[kStoredLight].size();
+    Append(kStoredLight, values.data(), values.size() * sizeof(float4));
+    return AddAccessor(kStoredLight, offset, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
+                       values.size());
+}
+
 int GltfBufferBuilder::AddIndices(const std::vector<std::uint32_t>& indices,
                                   std::size_t vertexCount) {
     if (vertexCount > kMax16BitVertices) {
@@ -90,7 +97,10 @@ void GltfBufferBuilder::MoveInto(tinygltf::Model& model) {
         view.buffer = bufferIndex;
         view.byteOffset = buffer.data.size();
         view.byteLength = stream.size();
-        view.target = s == kIndices32 || s == kIndices16 ? kElementArrayBuffer : kArrayBuffer;
+        const bool indices = s == kIndices32 || s == kIndices16;
+        view.target = indices ? kElementArrayBuffer : kArrayBuffer;
+        // Many accessors share one view: vertex data must then say how far apart elements are.
+        view.byteStride = indices ? 0 : s == kStoredLight ? sizeof(float4) : sizeof(float3);
         views[static_cast<std::size_t>(s)] = static_cast<int>(model.bufferViews.size());
         model.bufferViews.push_back(std::move(view));
         buffer.data.insert(buffer.data.end(), stream.begin(), stream.end());

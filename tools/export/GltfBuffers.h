@@ -16,6 +16,8 @@ public:
     // Adds an accessor over three floats per element and returns its index. Positions carry
     // their bounds, which glTF requires of them.
     int AddVec3(GltfAttribute kind, const std::vector<float3>& values);
+    // Adds an accessor over four floats per element (the stored light) and returns its index.
+    int AddVec4(const std::vector<float4>& values);
     // Adds an accessor over triangle indices into `vertexCount` vertices: 16-bit while every
     // index fits below the 16-bit restart value, 32-bit otherwise.
     int AddIndices(const std::vector<std::uint32_t>& indices, std::size_t vertexCount);
@@ -26,7 +28,15 @@ public:
     void MoveInto(tinygltf::Model& model);
 
 private:
-    enum Stream { kPositions, kNormals, kColors, kIndices32, kIndices16, kStreamCount };
+    enum Stream {
+        kPositions,
+        kNormals,
+        kColors,
+        kStoredLight,
+        kIndices32,
+        kIndices16,
+        kStreamCount
+    };
 
     int AddAccessor(Stream stream, std::size_t byteOffset, int componentType, int type,
                     std::size_t count);

@@ -3,6 +3,7 @@
 #include "scene/SurfaceColors.h"
 #include "tools/export/GltfAxes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,11 +35,20 @@ std::vector<SurfaceGroup> GroupByMaterial(const ExportSector& sector, GltfMateri
     return groups;
 }
 
-float3 LightColor(const float3& stored, bool decode) {
-    if (!decode) {
-        return stored;
+// The vertex colour of a stored light: its colour, linear when asked, within 0..1 as glTF wants
+// vertex colours; `clamped` counts the colours that lay outside.
+float3 VertexColor(const float4& stored, bool decode, int& clamped) {
+    const float light[4] = {stored.x, stored.y, stored.z, stored.w};
+    float3 c = CornerLightColor(light);
+    if (decode) {
+        c = {SrgbToLinear(c.x), SrgbToLinear(c.y), SrgbToLinear(c.z)};
     }
-    return {SrgbToLinear(stored.x), SrgbToLinear(stored.y), SrgbToLinear(stored.z)};
+    const float3 within = {std::clamp(c.x, 0.0f, 1.0f), std::clamp(c.y, 0.0f, 1.0f),
+                           std::clamp(c.z, 0.0f, 1.0f)};
+    if (within.x != c.x || within.y != c.y || within.z != c.z) {
+        ++clamped;
+    }
+    return within;
 }
 
 tinygltf::Value IntArray(const std::vector<int>& values) {
@@ -56,6 +66,7 @@ tinygltf::Primitive BuildPrimitive(int sector, const SurfaceGroup& group,
     std::vector<float3> positions;
     std::vector<float3> normals;
     std::vector<float3> colors;
+    std::vector<float4> stored;
     std::vector<std::uint32_t> indices;
     std::vector<int> surfaceIndices;
     std::vector<int> firstTriangles;
@@ -66,8 +77,10 @@ tinygltf::Primitive BuildPrimitive(int sector, const SurfaceGroup& group,
         for (std::size_t k = 0; k < surface->positions.size(); ++k) {
             positions.push_back(ToGltfPoint(surface->positions[k], options.unitsPerMetre));
             normals.push_back(ToGltfAxes(surface->normals[k]));
+            stored.push_back(surface->light[k]);
             if (!group.sky) {
-                colors.push_back(LightColor(surface->light[k], options.decodeLight));
+                colors.push_back(
+                    VertexColor(surface->light[k], options.decodeLight, stats.clampedColors));
             }
         }
         const auto count = static_cast<std::uint32_t>(surface->positions.size());
@@ -86,6 +99,8 @@ tinygltf::Primitive BuildPrimitive(int sector, const SurfaceGroup& group,
     if (!group.sky) {
         primitive.attributes["COLOR_0"] = buffers.AddVec3(GltfAttribute::Color, colors);
     }
+    // The light exactly as the level holds it, for tools that want more than a display colour.
+    primitive.attributes[kStoredLightAttribute] = buffers.AddVec4(stored);
     primitive.indices = buffers.AddIndices(indices, positions.size());
     tinygltf::Value::Object extras;
     extras["sector"] = tinygltf::Value(sector);
