@@ -43,6 +43,8 @@ struct ColorCase {
     bool asStored;                   // --srgb
     bool lightDecoded;               // COLOR_0 = linear(stored) rather than stored
     bool paletteDecoded;             // base colour = linear(palette) rather than palette
+
+    friend void PrintTo(const ColorCase& c, std::ostream* out) { *out << c.what; }
 };
 
 const ColorCase kColorCases[] = {
@@ -108,7 +110,7 @@ TEST_F(ExportTest, LightAboveOneIsLimitedInColourAndKeptWholeBeside) {
     StoreSettings(0, 35);
     const ExportResult result = Export();
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.clampedColors, 6 * 4);
+    EXPECT_EQ(result.stats.clampedColors, 6 * 4);
     EXPECT_TRUE(HasNote(result.notes, "_BAKED_LIGHT")) << ::testing::PrintToString(result.notes);
     const ReadBack back = ReadGltfFile(out);
     ASSERT_EQ(back.error, "");

@@ -13,6 +13,8 @@ struct GeometryCase {
     int triangles;
     int skyTriangles; // in the sky material, without COLOR_0
     int translucentTriangles;
+
+    friend void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.what; }
 };
 
 void SetFaceFlags(LevelBuilder& b, const Opening& opening, std::uint32_t flags) {

@@ -46,6 +46,8 @@ struct SmoothCase {
     const char* what;
     int angle;
     bool smoothed; // the box's corners meet at right angles: smoothed only above 90 degrees
+
+    friend void PrintTo(const SmoothCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class ExportSmoothTest : public ExportTest, public ::testing::WithParamInterface<SmoothCase> {};
@@ -107,7 +109,7 @@ TEST_F(ExportTest, PointLightsAndTheSunBecomeGltfLights) {
     StoreSettings(0, 35);
     const ExportResult result = Export({.unitsPerMetre = 2.0, .lights = true});
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.lights, 2); // light 0 and the sun; 1 and the anchor have no range
+    EXPECT_EQ(result.stats.lights, 2); // light 0 and the sun; 1 and the anchor have no range
     EXPECT_NE(result.notes.end(),
               std::find_if(result.notes.begin(), result.notes.end(), [](const std::string& n) {
                   return n.find("2 point light(s) with a range of 0") != std::string::npos;

@@ -101,23 +101,17 @@ ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
     build.unitsPerMetre = options.unitsPerMetre;
     build.decodeColors = bake.settings.gamma_correct != 0;
     build.decodeLight = build.decodeColors && !options.lightAsStored;
-    GltfStats stats;
-    tinygltf::Model model = BuildGltfModel(*scene, build, &stats);
+    tinygltf::Model model = BuildGltfModel(*scene, build, &result.stats);
     if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error)) {
         return result;
     }
-    if (stats.clampedColors > 0) {
-        result.notes.push_back(std::to_string(stats.clampedColors) +
+    if (result.stats.clampedColors > 0) {
+        result.notes.push_back(std::to_string(result.stats.clampedColors) +
                                " vertex colours lay outside 0..1 and are limited to it, as glTF "
                                "wants them; the light as stored is in the " +
                                std::string(kStoredLightAttribute) + " attribute");
     }
     result.ok = true;
     result.sectors = static_cast<int>(scene->sectors.size());
-    result.meshes = stats.meshes;
-    result.triangles = stats.triangles;
-    result.materials = stats.materials;
-    result.lights = stats.lights;
-    result.clampedColors = stats.clampedColors;
     return result;
 }

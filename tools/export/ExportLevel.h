@@ -4,6 +4,7 @@
 // base colour, in glTF axes and metres, optionally with the lights.
 
 #include "host/HostEditor.h"
+#include "tools/export/GltfModel.h"
 #include "tools/export/GltfWrite.h"
 
 #include <filesystem>
@@ -25,11 +26,7 @@ struct ExportResult {
     std::vector<std::string> notes;    // how the light and colours were read
     std::vector<std::string> warnings; // things a user should know about the output
     int sectors = 0;
-    int meshes = 0;
-    int triangles = 0;
-    int materials = 0;
-    int lights = 0;
-    int clampedColors = 0; // vertex colours limited to 0..1 (the stored light keeps them whole)
+    GltfStats stats; // what the file holds
 };
 
 // The file kind a path asks for by its extension (.glb, .gltf, in any case), or nullopt.

@@ -24,16 +24,6 @@ bool IsExported(const HostSurfaceRecord& record) {
            (record.faceFlags & kHostFace_Translucent) != 0;
 }
 
-ExportLook LookOf(const HostSurfaceRecord& record) {
-    if ((record.surfaceFlags & (kHostSurface_HorizonSky | kHostSurface_CeilingSky)) != 0) {
-        return ExportLook::Sky;
-    }
-    if ((record.faceFlags & kHostFace_Translucent) != 0) {
-        return ExportLook::Translucent;
-    }
-    return ExportLook::Lit;
-}
-
 bool HoldsLight(const float3& c) {
     return c.x != 0.0f || c.y != 0.0f || c.z != 0.0f;
 }
@@ -109,7 +99,7 @@ private:
                               ExportScene& scene) {
         ExportSurface out;
         out.index = j;
-        out.look = LookOf(surface.record);
+        out.look = LookOfSurface(surface.record);
         out.material = Utf16ToUtf8(surface.record.material);
         out.tint = ReadSurfaceTint(host_, caches_, sector.colormap, surface.record);
         out.normal = surface.normal;
@@ -119,7 +109,7 @@ private:
             out.positions.push_back(corner.position);
             out.light.push_back(
                 {corner.light[0], corner.light[1], corner.light[2], corner.light[3]});
-            if (out.look != ExportLook::Sky && HoldsLight(CornerLightColor(corner.light))) {
+            if (out.look != SurfaceLook::Sky && HoldsLight(CornerLightColor(corner.light))) {
                 scene.anyLight = true;
             }
         }

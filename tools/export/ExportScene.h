@@ -13,21 +13,15 @@
 #include <string>
 #include <vector>
 
-enum class ExportLook {
-    Lit,         // opaque: stored light times the surface colour
-    Translucent, // blended over what lies behind it
-    Sky,         // a flat sky colour; the bake never lights it
-};
-
 struct ExportSurface {
-    int index = 0; // the surface's index in its sector
-    ExportLook look = ExportLook::Lit;
-    std::string material;            // the level's material name (UTF-8), empty for none
-    SurfaceTint tint;                // as the renderer reads it
-    float3 normal{0.0f, 0.0f, 0.0f}; // unit, pointing into the sector
-    std::vector<float3> positions;   // at least 3, in the host's corner order
-    std::vector<float3> normals;     // per corner: the surface normal or the smoothed one
-    std::vector<float4> light;       // per corner, as stored: intensity, red, green, blue
+    int index = 0;                       // the surface's index in its sector
+    SurfaceLook look = SurfaceLook::Lit; // a translucent surface blends; the sky is never lit
+    std::string material;                // the level's material name (UTF-8), empty for none
+    SurfaceTint tint;                    // as the renderer reads it
+    float3 normal{0.0f, 0.0f, 0.0f};     // unit, pointing into the sector
+    std::vector<float3> positions;       // at least 3, in the host's corner order
+    std::vector<float3> normals;         // per corner: the surface normal or the smoothed one
+    std::vector<float4> light;           // per corner, as stored: intensity, red, green, blue
 };
 
 struct ExportSector {

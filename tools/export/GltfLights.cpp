@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -31,7 +32,10 @@ std::vector<double> RotationOntoShine(const float3& shine) {
 tinygltf::Value LightExtras(const ExportLight& light) {
     tinygltf::Value::Object extras;
     extras["light"] = tinygltf::Value(light.index);
-    extras["flags"] = tinygltf::Value(static_cast<double>(light.flags));
+    // glTF numbers are doubles; flags that fit an int are written as one.
+    extras["flags"] = light.flags <= static_cast<std::uint32_t>(INT32_MAX)
+                          ? tinygltf::Value(static_cast<int>(light.flags))
+                          : tinygltf::Value(static_cast<double>(light.flags));
     extras["layer"] = tinygltf::Value(light.layer);
     return tinygltf::Value(std::move(extras));
 }

@@ -26,11 +26,11 @@ float3 SkyColor() {
 }
 
 std::string BaseName(const ExportSurface& surface) {
-    if (surface.look == ExportLook::Sky) {
+    if (surface.look == SurfaceLook::Sky) {
         return "sky";
     }
     std::string name = surface.material.empty() ? std::string("no material") : surface.material;
-    if (surface.look == ExportLook::Translucent) {
+    if (surface.look == SurfaceLook::Translucent) {
         name += " (translucent)";
     }
     return name;
@@ -39,10 +39,10 @@ std::string BaseName(const ExportSurface& surface) {
 } // namespace
 
 int GltfMaterials::For(const ExportSurface& surface) {
-    const bool sky = surface.look == ExportLook::Sky;
+    const bool sky = surface.look == SurfaceLook::Sky;
     const SurfaceTint& t = surface.tint;
     // Every sky surface looks the same, whatever its material.
-    const Key key = sky ? Key{static_cast<int>(ExportLook::Sky), {}, 0, 0, 0, 0, 0, 0}
+    const Key key = sky ? Key{static_cast<int>(SurfaceLook::Sky), {}, 0, 0, 0, 0, 0, 0}
                         : Key{static_cast<int>(surface.look),
                               surface.material,
                               t.albedo.x,
@@ -68,13 +68,13 @@ tinygltf::Material GltfMaterials::Make(const ExportSurface& surface,
     material.pbrMetallicRoughness.metallicFactor = 0.0;
     material.pbrMetallicRoughness.roughnessFactor = 1.0;
     material.extensions[kUnlitExtension] = tinygltf::Value(tinygltf::Value::Object());
-    if (surface.look == ExportLook::Sky) {
+    if (surface.look == SurfaceLook::Sky) {
         material.pbrMetallicRoughness.baseColorFactor = Rgba(SkyColor(), 1.0f);
         return material;
     }
     const float3 albedo = decode_ ? Decoded(surface.tint.albedo) : surface.tint.albedo;
     const float3 selfLit = decode_ ? Decoded(surface.tint.selfLit) : surface.tint.selfLit;
-    const bool translucent = surface.look == ExportLook::Translucent;
+    const bool translucent = surface.look == SurfaceLook::Translucent;
     material.pbrMetallicRoughness.baseColorFactor =
         Rgba(albedo, translucent ? kRenderTranslucentAlpha : 1.0f);
     if (translucent) {

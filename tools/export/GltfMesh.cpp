@@ -27,7 +27,7 @@ std::vector<SurfaceGroup> GroupByMaterial(const ExportSector& sector, GltfMateri
             }
         }
         if (group == nullptr) {
-            groups.push_back({material, surface.look == ExportLook::Sky, {}});
+            groups.push_back({material, surface.look == SurfaceLook::Sky, {}});
             group = &groups.back();
         }
         group->surfaces.push_back(&surface);

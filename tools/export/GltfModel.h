@@ -17,7 +17,7 @@ struct GltfStats {
     int triangles = 0;
     int materials = 0;
     int lights = 0;
-    int clampedColors = 0; // vertex colours limited to 0..1
+    int clampedColors = 0; // vertex colours limited to 0..1 (the stored light keeps them whole)
 };
 
 // Node i of the scene is sector i, named "sector i", with the sector's index and layer in its

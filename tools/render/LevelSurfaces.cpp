@@ -49,6 +49,16 @@ std::optional<LevelSurface> ReadLevelSurface(IHostLevel& level, int s, int j) {
     return surface;
 }
 
+SurfaceLook LookOfSurface(const HostSurfaceRecord& record) {
+    if ((record.surfaceFlags & (kHostSurface_HorizonSky | kHostSurface_CeilingSky)) != 0) {
+        return SurfaceLook::Sky;
+    }
+    if ((record.faceFlags & kHostFace_Translucent) != 0) {
+        return SurfaceLook::Translucent;
+    }
+    return SurfaceLook::Lit;
+}
+
 float3 CornerLightColor(const float light[4]) {
     if (light[1] != 0.0f || light[2] != 0.0f || light[3] != 0.0f) {
         return {light[1], light[2], light[3]};

@@ -12,6 +12,15 @@
 #include <optional>
 #include <vector>
 
+enum class SurfaceLook {
+    Lit,         // opaque, shaded by its corners' light
+    Translucent, // blended over what lies behind it
+    Sky,         // shown in the sky colour, whatever its light
+};
+
+// Sky (horizon or ceiling) before translucency.
+SurfaceLook LookOfSurface(const HostSurfaceRecord& record);
+
 struct SurfaceCorner {
     float3 position;
     float light[4]; // as stored: intensity, red, green, blue

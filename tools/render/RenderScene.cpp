@@ -14,16 +14,6 @@ bool IsDrawn(const HostSurfaceRecord& record) {
     return !isAdjoin || (record.adjoinFlags & kHostAdjoin_Drawn) != 0;
 }
 
-SurfaceLook LookOf(const HostSurfaceRecord& record) {
-    if ((record.surfaceFlags & (kHostSurface_HorizonSky | kHostSurface_CeilingSky)) != 0) {
-        return SurfaceLook::Sky;
-    }
-    if ((record.faceFlags & kHostFace_Translucent) != 0) {
-        return SurfaceLook::Translucent;
-    }
-    return SurfaceLook::Lit;
-}
-
 void Grow(RenderScene& scene, const float3& p) {
     if (!scene.hasBounds) {
         scene.lo = scene.hi = p;
@@ -61,7 +51,7 @@ std::optional<RenderScene> GatherRenderScene(IHostEditor& host, CResourceCaches&
                 ReadSurfaceTint(host, caches, sector.colormap, surface->record);
 
             RenderPolygon polygon;
-            polygon.look = LookOf(surface->record);
+            polygon.look = LookOfSurface(surface->record);
             polygon.normal = surface->normal;
             polygon.corners.reserve(surface->corners.size());
             for (const SurfaceCorner& corner : surface->corners) {

@@ -10,12 +10,6 @@
 #include <optional>
 #include <vector>
 
-enum class SurfaceLook {
-    Lit,         // opaque, Gouraud-shaded
-    Translucent, // blended over what lies behind it
-    Sky,         // drawn in the sky colour, whatever its light
-};
-
 struct RenderCorner {
     float3 position;
     float3 color; // stored light times surface colour, plus the self-lit colour; not clamped

@@ -17,9 +17,10 @@ bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportO
         std::cout << "error: " << out.string() << ": " << result.error << std::endl;
         return false;
     }
+    const GltfStats& stats = result.stats;
     std::cout << "info: wrote " << out.string() << ": " << result.sectors << " sectors ("
-              << result.meshes << " with surfaces), " << result.triangles << " triangles, "
-              << result.materials << " materials, " << result.lights << " lights" << std::endl;
+              << stats.meshes << " with surfaces), " << stats.triangles << " triangles, "
+              << stats.materials << " materials, " << stats.lights << " lights" << std::endl;
     return true;
 }
 
