@@ -13,11 +13,13 @@ bool IsUsableAdjoin(const HostSurfaceRecord& record) {
     return record.adjoinSector >= 0 && (record.adjoinFlags & kHostAdjoin_Unusable) == 0;
 }
 
+// Drawn surfaces, as the bake sees them; of the adjoins only those drawn and translucent, which
+// show what lies behind them through their colour.
 bool IsExported(const HostSurfaceRecord& record) {
     if (record.geometryMode == 0) {
         return false;
     }
-    if (!IsUsableAdjoin(record)) {
+    if (record.adjoinSector < 0) {
         return true;
     }
     return (record.adjoinFlags & kHostAdjoin_Drawn) != 0 &&
