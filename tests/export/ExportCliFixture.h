@@ -37,9 +37,5 @@ protected:
         return path;
     }
 
-    static std::string Quote(const std::filesystem::path& path) {
-        return ShellQuoted(path.string());
-    }
-
     ScratchFolder project;
 };

@@ -10,16 +10,14 @@ float3 PositionOf(const HostLightRecord& record) {
 }
 
 ExportLight FromRecord(int index, const HostLightRecord& record) {
-    ExportLight light;
-    light.index = index;
-    light.position = PositionOf(record);
-    light.color = {record.color[0], record.color[1], record.color[2]};
-    light.colorScale = record.colorScale;
-    light.intensity = record.intensity;
-    light.range = record.range;
-    light.flags = record.flags;
-    light.layer = record.layer;
-    return light;
+    return {.index = index,
+            .position = PositionOf(record),
+            .color = {record.color[0], record.color[1], record.color[2]},
+            .colorScale = record.colorScale,
+            .intensity = record.intensity,
+            .range = record.range,
+            .flags = record.flags,
+            .layer = record.layer};
 }
 
 } // namespace

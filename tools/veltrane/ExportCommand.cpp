@@ -26,9 +26,7 @@ bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportO
 
 int RunExport(const LevelOptions& options, const ExportOptions& exportOptions) {
     LevelSession session;
-    LevelOptions input = options;
-    input.output.reset();
-    if (!session.Open(input)) {
+    if (!session.OpenToRead(options)) {
         return exitcode::kFileError;
     }
     return ExportTo(session.Host(), *options.output, exportOptions) ? exitcode::kOk
