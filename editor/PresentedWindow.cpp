@@ -271,9 +271,12 @@ QWidget* PresentedWindow::WidgetFor(int id) const {
 
 void PresentedWindow::closeEvent(QCloseEvent* event) {
     // The close box asks the window; whether and how it goes is its own handlers' affair, and
-    // the layer tells the presenter when it is hidden.
+    // the layer tells the presenter when it is hidden. While a command runs (the window is
+    // disabled) its handlers must not run again underneath it.
     event->ignore();
-    automation::RequestClose(window_);
+    if (isEnabled()) {
+        automation::RequestClose(window_);
+    }
 }
 
 void PresentedWindow::reject() {
