@@ -89,10 +89,17 @@ void MeasureCommand(const std::filesystem::path& level, int button, const char* 
                 static_cast<unsigned long long>(window.View().FrameCount() - framesBefore));
 }
 
+// A generated level whose sun is set to cleave, so that "Cleave All Shadows" has work.
 std::filesystem::path Generated(const ScratchFolder& scratch, int sectors) {
     const std::filesystem::path path =
         scratch.Path() / ("rooms-" + std::to_string(sectors) + ".level.json");
-    SaveLevelFile(GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, 1)).Take(), path);
+    RefLevel level = GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, 1)).Take();
+    for (RefLight& light : level.lights) {
+        if (light.flags & 0x2u) {
+            light.flags |= 0x40u;
+        }
+    }
+    SaveLevelFile(level, path);
     return path;
 }
 

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 
 namespace editor {
 namespace {
@@ -174,9 +175,11 @@ void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
 void LevelView::SetSectorState(std::vector<bool> hidden, std::vector<bool> selected) {
     const std::size_t n = std::max(hidden.size(), selected.size());
     sectorState_.assign(std::max<std::size_t>(n, 1), 0);
+    anySelected_ = false;
     for (std::size_t i = 0; i < n; ++i) {
         const bool h = i < hidden.size() && hidden[i];
         const bool s = i < selected.size() && selected[i];
+        anySelected_ = anySelected_ || s;
         sectorState_[i] =
             static_cast<std::uint8_t>((h ? SectorBit::Hidden : 0) | (s ? SectorBit::Selected : 0));
     }
@@ -283,16 +286,30 @@ GLuint Link(QOpenGLFunctions_3_3_Core& gl, const char* vertex, const char* fragm
     return program;
 }
 
-void FloatAttribute(QOpenGLFunctions_3_3_Core& gl, GLuint index, GLint size, GLsizei stride,
-                    std::size_t offset) {
-    gl.glEnableVertexAttribArray(index);
-    gl.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
-                             reinterpret_cast<const void*>(offset));
-}
+struct Attribute {
+    GLuint index;
+    GLint size;   // components; integer attributes have one
+    bool integer; // read as an int, not converted to float
+    std::size_t offset;
+};
 
-void IntAttribute(QOpenGLFunctions_3_3_Core& gl, GLuint index, GLsizei stride, std::size_t offset) {
-    gl.glEnableVertexAttribArray(index);
-    gl.glVertexAttribIPointer(index, 1, GL_INT, stride, reinterpret_cast<const void*>(offset));
+// A vertex array over a new buffer whose vertices are `stride` bytes with these attributes.
+void MakeVertexArray(QOpenGLFunctions_3_3_Core& gl, GLuint& vao, GLuint& vbo, std::size_t stride,
+                     std::initializer_list<Attribute> attributes) {
+    gl.glGenVertexArrays(1, &vao);
+    gl.glGenBuffers(1, &vbo);
+    gl.glBindVertexArray(vao);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    for (const Attribute& a : attributes) {
+        gl.glEnableVertexAttribArray(a.index);
+        const auto* offset = reinterpret_cast<const void*>(a.offset);
+        if (a.integer) {
+            gl.glVertexAttribIPointer(a.index, 1, GL_INT, static_cast<GLsizei>(stride), offset);
+        } else {
+            gl.glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE,
+                                     static_cast<GLsizei>(stride), offset);
+        }
+    }
 }
 
 } // namespace
@@ -306,34 +323,20 @@ void LevelView::initializeGL() {
     edgeProgram_ = Link(*this, kEdgeVertex, kEdgeFragment);
     markerProgram_ = Link(*this, kMarkerVertex, kMarkerFragment);
 
-    glGenVertexArrays(1, &surfaceVao_);
-    glGenBuffers(1, &surfaceVbo_);
-    glBindVertexArray(surfaceVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, surfaceVbo_);
-    constexpr auto kSurfaceStride = static_cast<GLsizei>(sizeof(SurfaceVertex));
-    FloatAttribute(*this, 0, 3, kSurfaceStride, offsetof(SurfaceVertex, position));
-    FloatAttribute(*this, 1, 3, kSurfaceStride, offsetof(SurfaceVertex, lit));
-    FloatAttribute(*this, 2, 3, kSurfaceStride, offsetof(SurfaceVertex, flat));
-    IntAttribute(*this, 3, kSurfaceStride, offsetof(SurfaceVertex, sector));
-
-    glGenVertexArrays(1, &edgeVao_);
-    glGenBuffers(1, &edgeVbo_);
-    glBindVertexArray(edgeVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, edgeVbo_);
-    constexpr auto kEdgeStride = static_cast<GLsizei>(sizeof(EdgeVertex));
-    FloatAttribute(*this, 0, 3, kEdgeStride, offsetof(EdgeVertex, position));
-    FloatAttribute(*this, 1, 3, kEdgeStride, offsetof(EdgeVertex, normal));
-    IntAttribute(*this, 2, kEdgeStride, offsetof(EdgeVertex, sector));
-
-    glGenVertexArrays(1, &markerVao_);
-    glGenBuffers(1, &markerVbo_);
-    glBindVertexArray(markerVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, markerVbo_);
-    constexpr auto kMarkerStride = static_cast<GLsizei>(sizeof(MarkerVertex));
-    FloatAttribute(*this, 0, 3, kMarkerStride, offsetof(MarkerVertex, position));
-    FloatAttribute(*this, 1, 3, kMarkerStride, offsetof(MarkerVertex, color));
-    IntAttribute(*this, 2, kMarkerStride, offsetof(MarkerVertex, kind));
-    IntAttribute(*this, 3, kMarkerStride, offsetof(MarkerVertex, flags));
+    MakeVertexArray(*this, surfaceVao_, surfaceVbo_, sizeof(SurfaceVertex),
+                    {{0, 3, false, offsetof(SurfaceVertex, position)},
+                     {1, 3, false, offsetof(SurfaceVertex, lit)},
+                     {2, 3, false, offsetof(SurfaceVertex, flat)},
+                     {3, 1, true, offsetof(SurfaceVertex, sector)}});
+    MakeVertexArray(*this, edgeVao_, edgeVbo_, sizeof(EdgeVertex),
+                    {{0, 3, false, offsetof(EdgeVertex, position)},
+                     {1, 3, false, offsetof(EdgeVertex, normal)},
+                     {2, 1, true, offsetof(EdgeVertex, sector)}});
+    MakeVertexArray(*this, markerVao_, markerVbo_, sizeof(MarkerVertex),
+                    {{0, 3, false, offsetof(MarkerVertex, position)},
+                     {1, 3, false, offsetof(MarkerVertex, color)},
+                     {2, 1, true, offsetof(MarkerVertex, kind)},
+                     {3, 1, true, offsetof(MarkerVertex, flags)}});
     glBindVertexArray(0);
 
     glGenBuffers(1, &stateBuffer_);
@@ -454,9 +457,11 @@ void LevelView::paintGL() {
         glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 0.05f, 0.05f, 0.07f, 1.0f);
         glDrawArrays(GL_LINES, 0, edgeCount_);
     }
-    glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
-    glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
-    glDrawArrays(GL_LINES, 0, edgeCount_);
+    if (anySelected_) {
+        glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
+        glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
+        glDrawArrays(GL_LINES, 0, edgeCount_);
+    }
 
     // Lights on top of everything.
     glDisable(GL_DEPTH_TEST);

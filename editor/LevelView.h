@@ -80,6 +80,7 @@ private:
     ViewMesh mesh_;
     std::vector<MarkerVertex> markers_;
     std::vector<std::uint8_t> sectorState_; // bit 0 hidden, bit 1 selected
+    bool anySelected_ = false;
     QSet<int> hiddenLayers_;
     bool meshDirty_ = true;
     bool markersDirty_ = true;

@@ -158,6 +158,8 @@ void MainWindow::ConnectObservers() {
         RefreshLayers();
         view_->FrameAll();
         RefreshTitle();
+        // The plug-in's window shows the settings of the level it was shown for.
+        presenter_->ReshowVisible();
     });
     connect(&document_, &EditorDocument::levelChanged, this, [this] {
         RebuildView();
@@ -282,15 +284,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
-        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        const bool wasMinimized = (change->oldState() & Qt::WindowMinimized) != 0;
-        if (isMinimized() && !wasMinimized) {
-            dlg::NotifyOwnerMinimized(this);
-        } else if (!isMinimized() && wasMinimized) {
-            dlg::NotifyOwnerRestored(this);
-        }
+        NotifyOwnerState();
     }
     QMainWindow::changeEvent(event);
+}
+
+void MainWindow::NotifyOwnerState() {
+    // The plug-in's windows hear of it through their show handlers, which must not run in the
+    // middle of one of its commands: then it is told when the command has ended.
+    if (running_ != nullptr || isMinimized() == ownerMinimized_) {
+        return;
+    }
+    ownerMinimized_ = isMinimized();
+    if (ownerMinimized_) {
+        dlg::NotifyOwnerMinimized(this);
+    } else {
+        dlg::NotifyOwnerRestored(this);
+    }
 }
 
 void MainWindow::Tell(const QString& title, const QString& text) {
@@ -367,6 +377,7 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
         AppendMessage(kHostMessage_Info, tr("The bake was cancelled; the level is as it was."));
     }
     document_.EndCommand();
+    NotifyOwnerState();
 }
 
 void MainWindow::SetBusy(bool busy) {

@@ -76,6 +76,8 @@ private:
 
     void RunButton(const dlg::Control& button, const std::function<void()>& press);
     void SetBusy(bool busy);
+    // Tells the layer that this window was minimised or restored, once no command runs.
+    void NotifyOwnerState();
 
     void RebuildView();
     void RefreshSectorState();
@@ -102,6 +104,7 @@ private:
     CommandProgress* running_ = nullptr;
     std::int64_t lastGapMs_ = 0;
     int lastPumps_ = 0;
+    bool ownerMinimized_ = false; // as last told to the layer
 };
 
 } // namespace editor

@@ -153,10 +153,8 @@ QWidget* PresentedWindow::Build(int index, const dlg::Control& control) {
         return new QLabel(this);
     case dlg::ControlKind::AutoCheckBox: {
         auto* check = new QCheckBox(this);
-        connect(check, &QCheckBox::clicked, this, [this, id](bool checked) {
-            automation::SetCheck(window_, id, checked);
-            Sync();
-        });
+        connect(check, &QCheckBox::clicked, this,
+                [this, id](bool checked) { automation::SetCheck(window_, id, checked); });
         return check;
     }
     case dlg::ControlKind::Edit: {
@@ -170,16 +168,12 @@ QWidget* PresentedWindow::Build(int index, const dlg::Control& control) {
         return edit;
     }
     case dlg::ControlKind::UpDown:
-        return new UpDownArrows(this, [this, id](int steps) {
-            automation::ClickUpDown(window_, id, steps);
-            Sync();
-        });
+        return new UpDownArrows(
+            this, [this, id](int steps) { automation::ClickUpDown(window_, id, steps); });
     case dlg::ControlKind::ComboBox: {
         auto* combo = new QComboBox(this);
-        connect(combo, &QComboBox::activated, this, [this, id](int item) {
-            automation::SelectComboIndex(window_, id, item);
-            Sync();
-        });
+        connect(combo, &QComboBox::activated, this,
+                [this, id](int item) { automation::SelectComboIndex(window_, id, item); });
         return combo;
     }
     case dlg::ControlKind::PushButton: {
@@ -190,8 +184,8 @@ QWidget* PresentedWindow::Build(int index, const dlg::Control& control) {
             if (now == nullptr) {
                 return;
             }
+            // Nothing of this object is touched afterwards: the command may take the window away.
             runButton_(*now, [this, id] { automation::PressButton(window_, id); });
-            Sync();
         });
         return button;
     }
@@ -277,9 +271,12 @@ QWidget* PresentedWindow::WidgetFor(int id) const {
 
 void PresentedWindow::closeEvent(QCloseEvent* event) {
     // The close box asks the window; whether and how it goes is its own handlers' affair, and
-    // the layer tells the presenter when it is hidden.
+    // the layer tells the presenter when it is hidden. While a command runs (the window is
+    // disabled) its handlers must not run again underneath it.
     event->ignore();
-    automation::RequestClose(window_);
+    if (isEnabled()) {
+        automation::RequestClose(window_);
+    }
 }
 
 void PresentedWindow::reject() {

@@ -3,7 +3,8 @@
 // editor's main window, with a real widget for each control at the control's place (dialog
 // units converted with the template's font), in tab order. The window's state stays in the
 // dialog layer: the widgets show it (Sync) and pass what the user does back through the layer's
-// automation calls, so the plug-in's handlers run exactly as for every other host.
+// automation calls, so the plug-in's handlers run exactly as for every other host. The layer
+// tells the presenter of every change (WindowObserver.h), which then calls Sync.
 
 #include "platform/dialog/Control.h"
 #include "platform/dialog/DialogUnits.h"

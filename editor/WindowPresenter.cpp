@@ -86,6 +86,19 @@ void WindowPresenter::SetBusy(bool busy) {
     }
 }
 
+void WindowPresenter::ReshowVisible() {
+    std::vector<dlg::Window*> visible;
+    for (const auto& [model, window] : windows_) {
+        if (window && model->IsVisible()) {
+            visible.push_back(const_cast<dlg::Window*>(model));
+        }
+    }
+    for (dlg::Window* model : visible) {
+        model->ShowWindow(dlg::ShowCommand::Hide);
+        model->ShowWindow(dlg::ShowCommand::Show);
+    }
+}
+
 void WindowPresenter::OnWindowEvent(dlg::Window& model, dlg::WindowEvent event) {
     switch (event) {
     case dlg::WindowEvent::Created: {

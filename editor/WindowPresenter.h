@@ -31,6 +31,10 @@ public:
     PresentedWindow* FindByTemplate(int templateId) const;
     // While busy, the presented windows take no input.
     void SetBusy(bool busy);
+    // Hides and shows again every visible window, through the layer: their owners' handlers
+    // then drop what they kept of the old level and read the new one (after the host opened
+    // another level).
+    void ReshowVisible();
 
 signals:
     void windowShown(PresentedWindow* window);

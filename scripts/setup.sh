@@ -9,7 +9,13 @@ packages=(
     libtbb-dev nlohmann-json3-dev libcli11-dev libstb-dev libembree-dev
     g++-multilib clang libclang-rt-14-dev
     qt6-base-dev libqt6opengl6-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+    libtinygltf-dev
 )
+# Node runs the glTF validator in the tests. A Node taken from elsewhere may bring its own npm, so
+# Debian's packages are added only when the commands are missing.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 
 # The 32-bit build's libraries, from Debian's i386 architecture (the header-only libraries serve
 # both builds).
@@ -62,4 +68,15 @@ if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
         echo "setup: 32-bit programs still do not run here (no i386 emulation)" >&2
         exit 1
     fi
+fi
+
+# The glTF validator, at the version pinned in its package files, into a folder git ignores. A
+# failed install stops the set-up: the export tests need it and must not pass without it.
+validator=$(cd "$(dirname "$0")/.." && pwd)/tools/export/validator
+version_of() { node -p "require('$1').${2}" 2>/dev/null || true; }
+pinned=$(version_of "$validator/package.json" "dependencies['gltf-validator']")
+installed=$(version_of "$validator/node_modules/gltf-validator/package.json" version)
+if [ "$installed" != "$pinned" ]; then
+    echo "setup: installing the glTF validator $pinned (npm)"
+    npm ci --prefix "$validator" --no-audit --no-fund --loglevel=error
 fi

@@ -171,6 +171,20 @@ int FindOrCreateSettingsCog(IHostEditor& host) {
     return nCog;
 }
 
+int FindSettingsCog(IHostEditor& host) {
+    IHostLevel* level = host.GetLevel();
+    if (level == nullptr) {
+        return -1;
+    }
+    const int nCogs = level->GetCogCount();
+    for (int i = 0; i < nCogs; ++i) {
+        if (IsSettingsScriptName(level->GetCogScriptName(i))) {
+            return level->GetCogSymbolCount(i) == kSettingsSymbolCount ? i : -1;
+        }
+    }
+    return -1;
+}
+
 void LoadSettings(IHostEditor& host, int cogIndex, BakeSettings& settings) {
     if (cogIndex < 0) {
         return;

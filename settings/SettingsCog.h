@@ -32,6 +32,10 @@ std::string SettingsCogScriptText();
 // usable instance can be made.
 int FindOrCreateSettingsCog(IHostEditor& host);
 
+// The index of the level's settings cog, or -1 when the level holds no usable instance. Reads
+// only: nothing is created or removed.
+int FindSettingsCog(IHostEditor& host);
+
 // Copies the symbol values of the cog into the settings; nothing for a negative index. A value
 // that is null, holds no number or lies outside the 32-bit range leaves its setting unchanged.
 void LoadSettings(IHostEditor& host, int cogIndex, BakeSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -90,19 +91,31 @@ bool GroupRunner::Run(std::string_view program, KernelGroupFn run, const KernelB
         RunGroups(run, bindings, groupsX, plane, 0, total);
         return true;
     }
-    constexpr std::uint64_t kSlices = 100;
+    // Slices of at most a hundredth of the groups, made smaller while a slice takes long, so
+    // that the observer hears often enough for a window to stay alive, and larger again when
+    // they are quick, so that the workers do not wait for each other at every slice's end.
+    constexpr auto kSlowSlice = std::chrono::milliseconds(80);
+    constexpr auto kQuickSlice = std::chrono::milliseconds(20);
+    const std::uint64_t largest = std::max<std::uint64_t>(1, total / 100);
+    std::uint64_t step = std::max<std::uint64_t>(1, largest / 32); // the first slice is short
+
     if (!observer(program, 0, total)) {
         return false;
     }
-    for (std::uint64_t slice = 0; slice < kSlices; ++slice) {
-        const std::uint64_t begin = total * slice / kSlices;
-        const std::uint64_t end = total * (slice + 1) / kSlices;
-        if (begin < end) {
-            RunGroups(run, bindings, groupsX, plane, begin, end);
-            if (!observer(program, end, total) && end < total) {
-                return false;
-            }
+    for (std::uint64_t begin = 0; begin < total;) {
+        const std::uint64_t end = std::min(total, begin + step);
+        const auto started = std::chrono::steady_clock::now();
+        RunGroups(run, bindings, groupsX, plane, begin, end);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (!observer(program, end, total) && end < total) {
+            return false;
         }
+        if (took > kSlowSlice) {
+            step = std::max<std::uint64_t>(1, step / 2);
+        } else if (took < kQuickSlice) {
+            step = std::min(largest, step * 2);
+        }
+        begin = end;
     }
     return true;
 }

@@ -70,8 +70,10 @@ int GetWorkerThreads();
 
 // Watches long dispatches, for a host that shows progress: called on the dispatching thread
 // with the program's name, the groups done so far and the total, once before the first group,
-// after each slice of the groups and once at the end. With an observer the groups run in up to
-// 100 slices one after the other (each slice on all workers); results do not change.
+// after each slice of the groups and once at the end. With an observer the groups run in
+// slices one after the other (each slice on all workers): none larger than a hundredth of the
+// groups, smaller while slices take long (aiming at a report every 20 to 80 ms); results do not
+// change.
 // Returning false cancels the dispatch: its remaining groups are not run, and the context
 // counts it (DeviceContext::CancelledDispatches), so that the caller can tell its results are
 // incomplete.

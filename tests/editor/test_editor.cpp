@@ -478,6 +478,23 @@ private slots:
         QVERIFY(!saved.level.layers[1].shown);
     }
 
+    void openingAnotherLevelShowsItsSettings() {
+        PresentedWindow& tool = OpenTool();
+        auto& bounces = Control<QLineEdit>(tool, IDC_BOUNCES);
+        bounces.selectAll();
+        QTest::keyClicks(&bounces, "2");
+        Press(tool, IDC_SAVE_SETTINGS);
+        const std::filesystem::path copy = scratch_->Path() / "copy.level.json";
+        QString error;
+        QVERIFY(Window().Document().SaveAs(copy, &error));
+        // The demo file as written has no settings: the tool shows the defaults for it.
+        QVERIFY(Window().OpenLevel(level_));
+        QVERIFY(tool.isVisible());
+        QCOMPARE(bounces.text(), QString("3"));
+        QVERIFY(Window().OpenLevel(copy));
+        QCOMPARE(bounces.text(), QString("2"));
+    }
+
     void aFailedDeviceStartIsShown() {
         vc::testing::GetHooks().failDeviceCreation = true;
         for (const char* expected :

@@ -22,10 +22,9 @@ inline std::string ShellQuoted(const std::string& text) {
     return out + "'";
 }
 
-// `arguments` is shell text, quoted where needed. With `folder`, the command runs there.
-inline VeltraneRun RunVeltraneLine(const std::string& arguments, const std::string& folder = "") {
-    const std::string command = (folder.empty() ? "" : "cd " + ShellQuoted(folder) + " && ") +
-                                ShellQuoted(VELTRANE_EXE) + " " + arguments + " </dev/null 2>&1";
+// Runs a shell command line (quoted where needed) with standard input empty.
+inline VeltraneRun RunShellLine(const std::string& line) {
+    const std::string command = line + " </dev/null 2>&1";
     VeltraneRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -39,6 +38,12 @@ inline VeltraneRun RunVeltraneLine(const std::string& arguments, const std::stri
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+// `arguments` is shell text, quoted where needed. With `folder`, the command runs there.
+inline VeltraneRun RunVeltraneLine(const std::string& arguments, const std::string& folder = "") {
+    return RunShellLine((folder.empty() ? "" : "cd " + ShellQuoted(folder) + " && ") +
+                        ShellQuoted(VELTRANE_EXE) + " " + arguments);
 }
 
 inline VeltraneRun RunVeltrane(const std::vector<std::string>& args) {

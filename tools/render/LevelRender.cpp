@@ -1,15 +1,13 @@
 #include "tools/render/LevelRender.h"
 
+#include "tools/render/AtomicWrite.h"
 #include "tools/render/PngEncode.h"
 #include "tools/render/Rasterizer.h"
 #include "tools/render/RenderCamera.h"
 #include "tools/render/RenderScene.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -128,33 +126,12 @@ bool RenderLevelToPng(IHostEditor& host, const RenderOptions& options,
         SetError(error, "the picture could not be encoded as PNG");
         return false;
     }
-    // Written beside the target and renamed over it, so a failed write leaves the old file.
-    std::filesystem::path temporary = out;
-    temporary += ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            SetError(error,
-                     std::string("cannot open the file for writing: ") + std::strerror(errno));
-            return false;
-        }
-        file.write(reinterpret_cast<const char*>(png.data()),
-                   static_cast<std::streamsize>(png.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            SetError(error, "writing the file failed");
-            return false;
-        }
-    }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, out, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        SetError(error, "cannot replace the file: " + renamed.message());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(
+        out,
+        [&png](std::ostream& file) {
+            file.write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
+            return true;
+        },
+        error);
 }

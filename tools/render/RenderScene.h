@@ -5,16 +5,10 @@
 #include "host/HostEditor.h"
 #include "scene/GpuTypes.h"
 #include "scene/ResourceCaches.h"
+#include "tools/render/LevelSurfaces.h"
 
-#include <cstdint>
 #include <optional>
 #include <vector>
-
-enum class SurfaceLook {
-    Lit,         // opaque, Gouraud-shaded
-    Translucent, // blended over what lies behind it
-    Sky,         // drawn in the sky colour, whatever its light
-};
 
 struct RenderCorner {
     float3 position;
@@ -36,23 +30,6 @@ struct RenderScene {
     float3 lo{0.0f, 0.0f, 0.0f};         // bounds of every corner read, drawn or not
     float3 hi{0.0f, 0.0f, 0.0f};
 };
-
-// The colour of a corner's stored light (intensity, red, green, blue): red, green and blue
-// unless all three are zero, then the intensity as grey.
-float3 CornerLightColor(const float light[4]);
-
-struct SurfaceTint {
-    float3 albedo;  // lit by the corner light
-    float3 selfLit; // shown whatever the light: the colour at the lowest light level
-};
-
-inline constexpr float kNoColormapGrey = 0.5f;
-
-// Without a colormap or a material: grey and not self-lit. Otherwise the palette entry of the
-// material's index (an index outside 0..255 counts as 0), and the entry that the lowest
-// light-level row maps it to.
-SurfaceTint SurfaceTintFromColormap(const std::uint8_t* colormap, bool hasMaterial,
-                                    std::int32_t paletteIndex);
 
 // The drawn surfaces of the host's level: surfaces with geometry mode 0 and adjoins not marked
 // as drawn are left out. Items the host fails to give are skipped. Nullopt when the host has

@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of the veltrane tool. Each returns the process exit status.
 
+#include "tools/export/ExportLevel.h"
 #include "tools/veltrane/PluginSession.h"
 
 #include <filesystem>
@@ -45,4 +46,8 @@ int RunCleave(const LevelOptions& options, const WindowOptions& window);
 int RunSettings(const LevelOptions& options, const WindowOptions& window);
 int RunLight(const LevelOptions& options, LightKind kind);
 int RunRender(const LevelOptions& options, const RenderSettings& render);
+int RunExport(const LevelOptions& options, const ExportOptions& exportOptions);
+// Exports the host's level, printing the notes, warnings and a summary; false, after printing
+// the fault, when the file cannot be written.
+bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options);
 int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render);

@@ -1,5 +1,5 @@
 // `veltrane demo`: writes the example project, cleaves and bakes it as a user would, and
-// renders it before and after.
+// renders it before and after, and exports it as glTF.
 #include "platform/compute/Compute.h"
 #include "tools/demo/DemoProject.h"
 #include "tools/veltrane/Commands.h"
@@ -25,6 +25,7 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
     }
     const std::filesystem::path before = folder / "before.png";
     const std::filesystem::path after = folder / "after.png";
+    const std::filesystem::path gltf = folder / "demo.glb";
     if (!session.RenderTo(before, render)) {
         return exitcode::kFileError;
     }
@@ -43,7 +44,8 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (!session.Save(options) || !session.RenderTo(after, render)) {
+    if (!session.Save(options) || !session.RenderTo(after, render) ||
+        !ExportTo(session.Host(), gltf, ExportOptions{})) {
         return exitcode::kFileError;
     }
     const RefLevel& level = session.Host().Level();
@@ -54,6 +56,7 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
               << " vertices, " << level.lights.size() << " lights)\n"
               << "  cleave and bake: " << seconds << " s\n"
               << "  before:  " << before.string() << "\n"
-              << "  after:   " << after.string() << std::endl;
+              << "  after:   " << after.string() << "\n"
+              << "  glTF:    " << gltf.string() << std::endl;
     return exitcode::kOk;
 }

@@ -11,6 +11,12 @@ class LevelSession {
 public:
     // Loads the level into a new host; prints what is wrong and returns false when it cannot.
     bool Open(const LevelOptions& options);
+    // Open for commands whose -o names the file they write, not a place to save the level.
+    bool OpenToRead(const LevelOptions& options) {
+        LevelOptions input = options;
+        input.output.reset();
+        return Open(input);
+    }
     // Saves atomically to the output (or over the level); prints the fault on failure.
     bool Save(const LevelOptions& options);
     // Renders the level as it is now.

@@ -4,6 +4,7 @@
 #include "tools/veltrane/SettingsGuide.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -93,6 +94,35 @@ int RunHelp(const CLI::App& app, const std::string& topic) {
     return exitcode::kOk;
 }
 
+void AddExportOptions(CLI::App& command, LevelOptions& level, ExportOptions& options) {
+    command.add_option("LEVEL", level.level, "the level file")->required();
+    command.add_option("--project", level.project, "the project folder");
+    command.add_option("-o,--output", level.output, "the .glb or .gltf file to write")
+        ->required()
+        ->check(
+            [](const std::string& path) {
+                return GltfFileKindFor(path, false) ? std::string()
+                                                    : "the output must end in .glb or .gltf";
+            },
+            "FILE.glb|FILE.gltf");
+    command.add_option("--scale", options.unitsPerMetre, "level units per metre (default 1)")
+        ->check(
+            [](const std::string& text) {
+                double value = 0.0;
+                const bool number = CLI::detail::lexical_cast(text, value);
+                return number && std::isfinite(value) && value > 0.0
+                           ? std::string()
+                           : "expects a finite number above 0";
+            },
+            "S");
+    command.add_flag("--smooth", options.smoothNormals,
+                     "smoothed vertex normals, as the bake used them");
+    command.add_flag("--srgb", options.lightAsStored,
+                     "vertex colours as the level stores the light, not decoded to linear");
+    command.add_flag("--lights", options.lights, "the point lights and the sun, as glTF lights");
+    command.add_flag("--embed", options.embedBuffer, "a .gltf carries its buffer inside");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +187,11 @@ int main(int argc, char** argv) {
         "help", "a command's options; `help settings` also explains the bake settings");
     help->add_option("COMMAND", helpTopic, "the command");
 
+    ExportOptions exportOptions;
+    auto* exportCommand =
+        app.add_subcommand("export", "write the vertex-lit level as glTF 2.0 (.glb or .gltf)");
+    AddExportOptions(*exportCommand, level, exportOptions);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -190,6 +225,9 @@ int main(int argc, char** argv) {
         }
         if (lightCommand->parsed()) {
             return RunLight(level, light);
+        }
+        if (exportCommand->parsed()) {
+            return RunExport(level, exportOptions);
         }
         return RunRender(level, render);
     } catch (const std::exception& e) {

@@ -20,9 +20,7 @@ bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettin
 
 int RunRender(const LevelOptions& options, const RenderSettings& render) {
     LevelSession session;
-    LevelOptions input = options;
-    input.output.reset();
-    if (!session.Open(input)) {
+    if (!session.OpenToRead(options)) {
         return exitcode::kFileError;
     }
     return session.RenderTo(*options.output, render) ? exitcode::kOk : exitcode::kFileError;

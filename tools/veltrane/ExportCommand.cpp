@@ -1,0 +1,34 @@
+// `veltrane export`: the vertex-lit level as a glTF 2.0 file, and the demo's demo.glb.
+#include "tools/export/ExportLevel.h"
+#include "tools/veltrane/Commands.h"
+#include "tools/veltrane/LevelSession.h"
+
+#include <iostream>
+
+bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options) {
+    const ExportResult result = ExportLevel(host, options, out);
+    for (const std::string& note : result.notes) {
+        std::cout << "info: " << note << std::endl;
+    }
+    for (const std::string& warning : result.warnings) {
+        std::cout << "warning: " << warning << std::endl;
+    }
+    if (!result.ok) {
+        std::cout << "error: " << out.string() << ": " << result.error << std::endl;
+        return false;
+    }
+    const GltfStats& stats = result.stats;
+    std::cout << "info: wrote " << out.string() << ": " << result.sectors << " sectors ("
+              << stats.meshes << " with surfaces), " << stats.triangles << " triangles, "
+              << stats.materials << " materials, " << stats.lights << " lights" << std::endl;
+    return true;
+}
+
+int RunExport(const LevelOptions& options, const ExportOptions& exportOptions) {
+    LevelSession session;
+    if (!session.OpenToRead(options)) {
+        return exitcode::kFileError;
+    }
+    return ExportTo(session.Host(), *options.output, exportOptions) ? exitcode::kOk
+                                                                    : exitcode::kFileError;
+}
