@@ -20,7 +20,7 @@ fi
 # The 32-bit build's libraries, from Debian's i386 architecture (the header-only libraries serve
 # both builds).
 as_root() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
-packages+=(libtbb-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
+packages+=(libtbb-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libtinygltf-dev:i386)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "setup: adding the i386 architecture for the 32-bit build"
     as_root dpkg --add-architecture i386

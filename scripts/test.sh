@@ -27,9 +27,9 @@ scripts/build.sh build32 -DVELTRANE_M32=ON
 skip32=()
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
     # The emulator runs the 32-bit programs here, tens of times slower: the README's walk-through
-    # and pictures, which bake the demo at full settings, are left to the 64-bit run (the demo's
-    # 32-bit bakes follow in the next step).
-    skip32=(-E '^Readme\.(WalkThroughRunsAsWritten|DemoPicturesTakeTheGivenSize)$')
+    # and pictures and the demo's glTF, which bake the demo at full settings, are left to the
+    # 64-bit run (the demo's 32-bit bakes follow in the next step).
+    skip32=(-E '^(Readme\.(WalkThroughRunsAsWritten|DemoPicturesTakeTheGivenSize)|ExportCliTest\.DemoWritesAValidGlbOfItsBakedLevel)$')
 fi
 ctest --test-dir build32 --output-on-failure -j"$jobs" "${skip32[@]}"
 
