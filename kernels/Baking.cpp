@@ -127,25 +127,7 @@ template <EReflection kReflection, bool kPrepared>
         if (current < 0) {
             continue; // a solid surface: the loop ends
         }
-        if (exit.flags & EGpuSurface_IsVisible) {
-            const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(hitSurface));
-            const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
-            float4 albedo = s.albedo;
-            if (translucent) {
-                albedo *= kSurfaceAlpha;
-            }
-            if constexpr (kReflection == EReflection::Gather) {
-                float4 emissive = s.emissive;
-                if (translucent) {
-                    emissive *= kSurfaceAlpha;
-                }
-                const float4 light = InterpolateSurfaceLight(r, hitSurface, hit);
-                payload.reflection += (albedo * light + emissive) * payload.attenuation;
-            }
-            if (translucent) {
-                payload.attenuation *= AddScalar(albedo, 1.0f - kSurfaceAlpha);
-            }
-        }
+        CrossAdjoin<kReflection>(r, payload, hitSurface, exit.flags, hit);
         ++recurse;
     }
     return payload.nHitSurfaceIndex >= 0;

@@ -41,6 +41,9 @@ struct LightingResources {
     const WalkGeometry* walk = nullptr;
     // Optional: which lights may reach each part of the level (see LightGrid.h); same bits.
     const LightGrid* lightGrid = nullptr;
+    // Walk each ray alone even where the kernels would walk many together (to compare the two
+    // walks' speed); same bits.
+    bool singleRayWalk = false;
 };
 
 // The vertex normals kernel has its own layout.
