@@ -32,7 +32,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The kernel's rays of one vertex: its GenRay set in the vertex's tangent frame, started
-// kRayBias behind the vertex and kSkyDistance long.
+// kRayBias behind the vertex and kSkyDistance long, in the order the kernels walk them.
 void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay>& rays) {
     SVertexData vd;
     if (!GetVertexData(r, vd, v)) {
@@ -40,7 +40,11 @@ void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay
     }
     const auto m = static_cast<std::uint32_t>(r.g_levelInfo->nSkyEmissiveRays);
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
-    for (std::uint32_t n = 0; n < m; ++n) {
+    const std::uint16_t* order = CachedRayOrder(m);
+    for (std::uint32_t k = 0; k < m; ++k) {
+        // In the kernels' walking order, for every tracer.
+        const std::uint32_t first = k / kRayBatchSize * kRayBatchSize;
+        const std::uint32_t n = order != nullptr ? first + order[k] : k;
         const float3 d = ToWorld(frame, GenRay(n, m));
         rays.push_back({vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, vd.nSectorIndex});
     }

@@ -62,6 +62,11 @@ float3 GenRay(std::uint32_t n, std::uint32_t m);
 // (callers then use GenRay).
 const float3* CachedRaySet(std::uint32_t m);
 
+// The order in which a batch walks the set's rays: within each run of kRayBatchSize rays of the
+// set (see RayBatch.h), offset order[first + k] goes k-th, so that rays of nearly the same
+// direction go side by side. Null when CachedRaySet(m) is.
+const std::uint16_t* CachedRayOrder(std::uint32_t m);
+
 // GenRay(n, m) from the set when there is one.
 inline float3 RayOfSet(const float3* set, std::uint32_t n, std::uint32_t m) {
     return set != nullptr ? set[n] : GenRay(n, m);

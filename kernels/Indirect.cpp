@@ -36,6 +36,7 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
+    const std::uint16_t* order = CachedRayOrder(m);
 
     // Lane t of the group sums rays t, t + kGroupSize, ... in that order, whichever batch they
     // are walked in.
@@ -44,7 +45,7 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     SVertexRays batch;
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
-        batch.Trace(r, vd, frame, rays, first, count, m, EReflection::Gather);
+        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Gather);
         for (std::uint32_t k = 0; k < count; ++k) {
             float4 light;
             if (batch.stopped[k] && RayBounce(r, batch.payloads[k], light)) {

@@ -302,14 +302,21 @@ void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32
 }
 
 void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
-                        const STangentFrame& frame, const float3* set, std::uint32_t first,
-                        std::uint32_t count, std::uint32_t m, EReflection reflection) {
+                        const STangentFrame& frame, const float3* set, const std::uint16_t* order,
+                        std::uint32_t first, std::uint32_t count, std::uint32_t m,
+                        EReflection reflection) {
     for (std::uint32_t k = 0; k < count; ++k) {
-        const float3 d = ToWorld(frame, RayOfSet(set, first + k, m));
-        directions[k] = d;
-        starts[k] = vd.vertex + d * kRayBias;
-        ends[k] = vd.vertex + d * kSkyDistance;
-        payloads[k] = SRayPayload{};
+        const std::uint32_t ray = order != nullptr ? order[first + k] : k;
+        const float3 d = ToWorld(frame, RayOfSet(set, first + ray, m));
+        directions[ray] = d;
+        rayOf_[k] = std::uint16_t(ray);
+        starts_[k] = vd.vertex + d * kRayBias;
+        ends_[k] = vd.vertex + d * kSkyDistance;
+        walked_[k] = SRayPayload{};
     }
-    TraceRays(r, vd.nSectorIndex, count, starts, ends, payloads, stopped, reflection);
+    TraceRays(r, vd.nSectorIndex, count, starts_, ends_, walked_, walkedStopped_, reflection);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        payloads[rayOf_[k]] = walked_[k];
+        stopped[rayOf_[k]] = walkedStopped_[k];
+    }
 }

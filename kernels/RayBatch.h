@@ -21,16 +21,24 @@ void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32
 
 // One vertex's rays of a kernel's ray set, a batch at a time: the directions in level space, the
 // segments as the kernels trace them (from kRayBias behind the vertex to kSkyDistance along the
-// direction), and what the walk gave each one.
+// direction), and what the walk gave each one, by ray. The walk takes them in the set's walking
+// order (CachedRayOrder).
 struct SVertexRays {
     float3 directions[kRayBatchSize];
-    float3 starts[kRayBatchSize];
-    float3 ends[kRayBatchSize];
-    SRayPayload payloads[kRayBatchSize]; // zeroed before the walk
+    SRayPayload payloads[kRayBatchSize];
     bool stopped[kRayBatchSize];
 
-    // Rays first .. first + count - 1 of the m-ray set (`set` from CachedRaySet, may be null).
+    // Rays first .. first + count - 1 of the m-ray set (`set` from CachedRaySet and `order` from
+    // CachedRayOrder, both null or neither).
     void Trace(const LightingResources& r, const SVertexData& vd, const STangentFrame& frame,
-               const float3* set, std::uint32_t first, std::uint32_t count, std::uint32_t m,
-               EReflection reflection);
+               const float3* set, const std::uint16_t* order, std::uint32_t first,
+               std::uint32_t count, std::uint32_t m, EReflection reflection);
+
+private:
+    // The same, in walking order.
+    std::uint16_t rayOf_[kRayBatchSize];
+    float3 starts_[kRayBatchSize];
+    float3 ends_[kRayBatchSize];
+    SRayPayload walked_[kRayBatchSize];
+    bool walkedStopped_[kRayBatchSize];
 };

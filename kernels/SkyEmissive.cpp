@@ -58,6 +58,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
+    const std::uint16_t* order = CachedRayOrder(m);
 
     // Lane t of the group sums rays t, t + kGroupSize, ... in that order, whichever batch they
     // are walked in.
@@ -66,7 +67,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     SVertexRays batch;
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
-        batch.Trace(r, vd, frame, rays, first, count, m, EReflection::Skip);
+        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Skip);
         for (std::uint32_t k = 0; k < count; ++k) {
             if (batch.stopped[k]) {
                 shared[(first + k) % kGroupSize] +=
