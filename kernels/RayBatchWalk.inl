@@ -1,0 +1,263 @@
+// The batched walk's body, included by RayBatch.cpp once for each CPU build (inside a namespace
+// of its own, with the build's target options): the AVX2 build broadcasts and reads masks with
+// its own instructions, both builds do the same lane operations and give the same bits.
+
+constexpr std::uint32_t kWidth = 8; // rays side by side
+using Wide = float __attribute__((vector_size(kWidth * sizeof(float))));
+using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::int32_t))));
+
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline Wide Splat8(const float& s) {
+    return reinterpret_cast<Wide>(_mm256_broadcast_ss(&s));
+}
+#else
+[[gnu::always_inline]] inline Wide Splat8(const float& s) {
+    return Wide{s, s, s, s, s, s, s, s};
+}
+#endif
+
+[[gnu::always_inline]] inline Wide Load8(const float* values) {
+    Wide v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// Bit k set when lane k of the mask is set.
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
+    return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+}
+#else
+[[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
+    lanes::Mask low, high;
+    __builtin_memcpy(&low, &m, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+    return lanes::Bits(low) | (lanes::Bits(high) << 4);
+}
+#endif
+
+// |v| lane by lane, as lanes::Abs.
+[[gnu::always_inline]] inline Wide Abs8(Wide v) {
+    const WideMask magnitude = WideMask{} + 0x7FFFFFFF;
+    return reinterpret_cast<Wide>(reinterpret_cast<WideMask>(v) & magnitude);
+}
+
+// The rays of one run, side by side, and where each one is in its walk.
+struct RunState {
+    alignas(32) float sx[kRayBatchSize], sy[kRayBatchSize], sz[kRayBatchSize];
+    alignas(32) float ex[kRayBatchSize], ey[kRayBatchSize], ez[kRayBatchSize];
+    alignas(32) float dx[kRayBatchSize], dy[kRayBatchSize], dz[kRayBatchSize]; // end - start
+    std::int32_t current[kRayBatchSize];
+    std::int32_t previous[kRayBatchSize];
+    std::int32_t recurse[kRayBatchSize];
+};
+
+// Up to kWidth rays of the run that are in one sector.
+struct Packet {
+    Wide sx, sy, sz, ex, ey, ez, dx, dy, dz;
+};
+
+[[gnu::always_inline]] inline void GatherLanes(const float* from, const std::uint32_t* rays,
+                                               Wide& out) {
+    alignas(32) float values[kWidth];
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        values[k] = from[rays[k]];
+    }
+    out = Load8(values);
+}
+
+// Where each lane's segment leaves the sector.
+struct PacketExit {
+    float hx[kWidth], hy[kWidth], hz[kWidth];
+    std::int32_t surface[kWidth]; // -1 when the segment ends inside the sector
+    std::int32_t adjoin[kWidth];
+    std::uint32_t flags[kWidth];
+};
+
+// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
+// sector's order, each tested for every lane that has not found its exit yet, with each lane's
+// operations exactly those of the one-ray step.
+[[gnu::always_inline]] inline void PacketSectorExit(const WalkGeometry& g, std::uint32_t sectorIndex,
+                                                    const Packet& p, unsigned open,
+                                                    PacketExit& out) {
+    using walk_detail::EdgeQuadAt;
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        out.surface[k] = -1;
+    }
+    const SWalkSector& sector =
+        Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
+    const Wide tolerance = Splat8(kPlaneTolerance);
+    const Wide edgeTolerance = Splat8(kEdgeTolerance);
+    const Wide zero = Splat8(0.0f);
+    const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
+    for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last && open;
+         ++block) {
+        for (std::uint32_t j = 0; j < kWalkLanes && open != 0; ++j) {
+            const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
+                       nz = Splat8(block->normalZ[j]);
+            const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero) & open;
+            if (facing == 0) {
+                continue;
+            }
+            const Wide ox = Splat8(block->originX[j]), oy = Splat8(block->originY[j]),
+                       oz = Splat8(block->originZ[j]);
+            const Wide ds = nx * (p.sx - ox) + ny * (p.sy - oy) + nz * (p.sz - oz);
+            const Wide de = nx * (p.ex - ox) + ny * (p.ey - oy) + nz * (p.ez - oz);
+            const unsigned apart =
+                Bits8(((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance)));
+            const unsigned candidate = facing & ~apart;
+            if (candidate == 0) {
+                continue;
+            }
+            const Wide t = ds / (ds - de);
+            const Wide hx = p.sx + p.dx * t, hy = p.sy + p.dy * t, hz = p.sz + p.dz * t;
+            // The segment lies in the plane.
+            const unsigned inPlane =
+                Bits8((Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance)) & candidate;
+            // The other candidates whose crossing is on the polygon: every edge test, a quad's
+            // four edges one after the other for all lanes at once.
+            unsigned inside = candidate & ~inPlane;
+            if (inside != 0) {
+                const SWalkEdgeQuad* quad = EdgeQuadAt(g, block->edgesBegin[j]);
+                const SWalkEdgeQuad* const end = EdgeQuadAt(g, block->edgesEnd[j]);
+                do {
+                    WideMask outside{};
+                    for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
+                        const Wide d = Splat8(quad->inwardX[e]) * (hx - Splat8(quad->cornerX[e])) +
+                                       Splat8(quad->inwardY[e]) * (hy - Splat8(quad->cornerY[e])) +
+                                       Splat8(quad->inwardZ[e]) * (hz - Splat8(quad->cornerZ[e]));
+                        outside |= d < edgeTolerance;
+                    }
+                    inside &= ~Bits8(outside);
+                } while (inside != 0 && ++quad != end);
+            }
+            const unsigned leaving = inPlane | inside;
+            if (leaving == 0) {
+                continue;
+            }
+            open &= ~leaving;
+            const SWalkSurfaceLink& link =
+                g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + j];
+            for (unsigned pending = leaving; pending != 0; pending &= pending - 1) {
+                const unsigned k = unsigned(std::countr_zero(pending));
+                const bool lies = (inPlane >> k) & 1u;
+                out.hx[k] = lies ? p.sx[k] : hx[k];
+                out.hy[k] = lies ? p.sy[k] : hy[k];
+                out.hz[k] = lies ? p.sz[k] : hz[k];
+                out.surface[k] = static_cast<std::int32_t>(link.surface);
+                out.adjoin[k] = link.adjoin;
+                out.flags[k] = link.flags;
+            }
+        }
+    }
+}
+
+// A run key: the ray's sector above its index, so that sorting the keys groups the rays by
+// sector.
+std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
+    return (std::uint64_t(std::uint32_t(sector)) << 32) | ray;
+}
+
+// The walk of one run of rays, step by step: at each step the rays still walking are grouped by
+// the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
+// loop.
+template <EReflection kReflection>
+[[gnu::always_inline]] inline void WalkRun(const LightingResources& r, std::int32_t sectorIndex,
+                                           std::uint32_t count, const float3* starts,
+                                           const float3* ends, SRayPayload* payloads,
+                                           bool* stopped) {
+    RunState s;
+    std::uint64_t walking[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SRayPayload& payload = payloads[i];
+        payload.nHitSurfaceIndex = -1;
+        payload.hitPos = starts[i];
+        payload.attenuation = Splat(1.0f);
+        stopped[i] = false;
+        const float3 direction = ends[i] - starts[i];
+        s.sx[i] = starts[i].x;
+        s.sy[i] = starts[i].y;
+        s.sz[i] = starts[i].z;
+        s.ex[i] = ends[i].x;
+        s.ey[i] = ends[i].y;
+        s.ez[i] = ends[i].z;
+        s.dx[i] = direction.x;
+        s.dy[i] = direction.y;
+        s.dz[i] = direction.z;
+        s.current[i] = sectorIndex;
+        s.previous[i] = -1;
+        s.recurse[i] = 0;
+        if (sectorIndex >= 0) {
+            walking[n++] = RunKey(sectorIndex, i);
+        }
+    }
+    bool sorted = true; // every ray starts in one sector
+    while (n > 0) {
+        if (!sorted) {
+            std::sort(walking, walking + n);
+        }
+        std::uint32_t kept = 0;
+        for (std::uint32_t at = 0; at < n;) {
+            const auto sector = std::int32_t(walking[at] >> 32);
+            std::uint32_t rays[kWidth];
+            std::uint32_t lanes = 0;
+            while (lanes < kWidth && at < n && std::int32_t(walking[at] >> 32) == sector) {
+                rays[lanes++] = std::uint32_t(walking[at++]);
+            }
+            for (std::uint32_t k = lanes; k < kWidth; ++k) {
+                rays[k] = rays[0]; // unused lanes repeat a ray and are masked off
+            }
+            Packet p;
+            GatherLanes(s.sx, rays, p.sx);
+            GatherLanes(s.sy, rays, p.sy);
+            GatherLanes(s.sz, rays, p.sz);
+            GatherLanes(s.ex, rays, p.ex);
+            GatherLanes(s.ey, rays, p.ey);
+            GatherLanes(s.ez, rays, p.ez);
+            GatherLanes(s.dx, rays, p.dx);
+            GatherLanes(s.dy, rays, p.dy);
+            GatherLanes(s.dz, rays, p.dz);
+            PacketExit exit;
+            PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
+            // The rest of the loop of TraceRay, ray by ray.
+            for (std::uint32_t k = 0; k < lanes; ++k) {
+                const std::uint32_t i = rays[k];
+                if (exit.surface[k] < 0) {
+                    continue; // the segment ends inside this sector: not stopped
+                }
+                SRayPayload& payload = payloads[i];
+                const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
+                payload.nHitSurfaceIndex = exit.surface[k];
+                payload.hitPos = hit;
+                s.previous[i] = s.current[i];
+                s.current[i] = exit.adjoin[k];
+                if (s.current[i] >= 0) {
+                    CrossAdjoin<kReflection>(r, payload, exit.surface[k], exit.flags[k], hit);
+                    ++s.recurse[i];
+                }
+                if (s.current[i] >= 0 && s.current[i] != s.previous[i] &&
+                    s.recurse[i] < kMaxRecursion) {
+                    walking[kept++] = RunKey(s.current[i], i); // never ahead of `at`
+                } else {
+                    stopped[i] = true; // a surface was found on this step
+                }
+            }
+        }
+        n = kept;
+        sorted = std::all_of(walking, walking + n,
+                             [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
+    }
+}
+
+template <EReflection kReflection>
+[[gnu::always_inline]] inline void TraceRaysBody(const LightingResources& r,
+                                                 std::int32_t sectorIndex, std::uint32_t count,
+                                                 const float3* starts, const float3* ends,
+                                                 SRayPayload* payloads, bool* stopped) {
+    for (std::uint32_t first = 0; first < count; first += kRayBatchSize) {
+        WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first),
+                             starts + first, ends + first, payloads + first, stopped + first);
+    }
+}
+
