@@ -32,7 +32,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The kernel's rays of one vertex: its GenRay set in the vertex's tangent frame, started
-// kRayBias behind the vertex and kSkyDistance long, in the order the kernels walk them.
+// kRayBias behind the vertex and kSkyDistance long.
 void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay>& rays) {
     SVertexData vd;
     if (!GetVertexData(r, vd, v)) {
@@ -40,11 +40,7 @@ void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay
     }
     const auto m = static_cast<std::uint32_t>(r.g_levelInfo->nSkyEmissiveRays);
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
-    const std::uint16_t* order = CachedRayOrder(m);
-    for (std::uint32_t k = 0; k < m; ++k) {
-        // In the kernels' walking order, for every tracer.
-        const std::uint32_t first = k / kRayBatchSize * kRayBatchSize;
-        const std::uint32_t n = order != nullptr ? first + order[k] : k;
+    for (std::uint32_t n = 0; n < m; ++n) {
         const float3 d = ToWorld(frame, GenRay(n, m));
         rays.push_back({vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, vd.nSectorIndex});
     }
@@ -66,28 +62,39 @@ Outcome Walk(const LightingResources& r, const BenchRay& ray) {
     return WalkOutcome(payload, stopped, ray);
 }
 
-// The segments of a run of rays, as the batched walk takes them.
-struct Segments {
-    std::vector<float3> starts, ends;
-    std::vector<SRayPayload> payloads;
-    std::unique_ptr<bool[]> stopped;
-
-    explicit Segments(const std::vector<BenchRay>& rays)
-        : payloads(rays.size()), stopped(new bool[rays.size()]) {
-        for (const BenchRay& ray : rays) {
-            starts.push_back(ray.start);
-            ends.push_back(ray.end);
-        }
+// One vertex's rays [first, last) walked together, as the kernels walk them: taken in the ray
+// set's walking order into buffers kept from one vertex to the next.
+void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, std::size_t first,
+                std::size_t last, std::vector<Outcome>& out) {
+    struct Buffers {
+        std::vector<float3> starts, ends;
+        std::vector<SRayPayload> payloads;
+        std::unique_ptr<bool[]> stopped;
+        std::size_t stoppedSize = 0;
+        std::vector<std::size_t> source;
+    };
+    thread_local Buffers b;
+    const auto count = std::uint32_t(last - first);
+    b.starts.resize(count);
+    b.ends.resize(count);
+    b.payloads.resize(count);
+    if (b.stoppedSize < count) {
+        b.stopped.reset(new bool[count]);
+        b.stoppedSize = count;
     }
-};
-
-// One vertex's rays [first, last) walked together.
-void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, Segments& s,
-                std::size_t first, std::size_t last, std::vector<Outcome>& out) {
-    TraceRays(r, rays[first].sector, std::uint32_t(last - first), &s.starts[first],
-              &s.ends[first], &s.payloads[first], &s.stopped[first]);
-    for (std::size_t i = first; i < last; ++i) {
-        out[i] = WalkOutcome(s.payloads[i], s.stopped[i], rays[i]);
+    b.source.resize(count);
+    const std::uint16_t* order = CachedRayOrder(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::size_t i = first + RayInWalkingOrder(order, k, kRayBatchSize);
+        b.source[k] = i;
+        b.starts[k] = rays[i].start;
+        b.ends[k] = rays[i].end;
+    }
+    bool* const stopped = b.stopped.get();
+    TraceRays(r, rays[first].sector, count, b.starts.data(), b.ends.data(), b.payloads.data(),
+              stopped);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        out[b.source[k]] = WalkOutcome(b.payloads[k], stopped[k], rays[b.source[k]]);
     }
 }
 
@@ -273,7 +280,6 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
             outcomes.assign(n, {});
         }
         result.rays += n;
-        Segments segments(rays);
 
         // The single-thread figures are each tracer's best of three rounds, the tracers taking
         // turns within a round, so that a spell of load on a shared machine falls on both
@@ -286,7 +292,7 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         std::uint64_t blocked = 0;
         const auto walkRays = [&] {
             for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
-                WalkVertex(r, rays, segments, bounds[v], bounds[v + 1], walk);
+                WalkVertex(r, rays, bounds[v], bounds[v + 1], walk);
             }
         };
         const auto walkSingleRays = [&] {
@@ -346,7 +352,7 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         std::vector<Outcome> again(n);
         auto t = std::chrono::steady_clock::now();
         tbb::parallel_for(std::size_t(0), bounds.size() - 1, [&](std::size_t v) {
-            WalkVertex(r, rays, segments, bounds[v], bounds[v + 1], again);
+            WalkVertex(r, rays, bounds[v], bounds[v + 1], again);
         });
         result.walkAll += Seconds(t);
         t = std::chrono::steady_clock::now();

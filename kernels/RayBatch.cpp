@@ -20,22 +20,27 @@
 #endif
 
 // The AVX2 build, where the compiler can target it; otherwise a second baseline build.
+// RAY_BATCH_AVX2 tells the body which one it is.
 #if LANES_HAS_AVX2_BUILD && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
-namespace batch_avx2 {
-#include "kernels/RayBatchWalk.inl"
-} // namespace batch_avx2
-#pragma GCC pop_options
+#define RAY_BATCH_AVX2 1
 #else
+#define RAY_BATCH_AVX2 0
+#endif
 namespace batch_avx2 {
 #include "kernels/RayBatchWalk.inl"
 } // namespace batch_avx2
+#if RAY_BATCH_AVX2
+#pragma GCC pop_options
 #endif
+#undef RAY_BATCH_AVX2
 
+#define RAY_BATCH_AVX2 0
 namespace batch_baseline {
 #include "kernels/RayBatchWalk.inl"
 } // namespace batch_baseline
+#undef RAY_BATCH_AVX2
 
 namespace {
 
@@ -84,7 +89,7 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
                         std::uint32_t first, std::uint32_t count, std::uint32_t m,
                         EReflection reflection) {
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t ray = order != nullptr ? order[first + k] : k;
+        const std::uint32_t ray = RayInWalkingOrder(order, first + k, kRayBatchSize) - first;
         const float3 d = ToWorld(frame, RayOfSet(set, first + ray, m));
         directions[ray] = d;
         rayOf_[k] = std::uint16_t(ray);

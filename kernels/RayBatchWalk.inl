@@ -6,7 +6,7 @@ constexpr std::uint32_t kWidth = 8; // rays side by side
 using Wide = float __attribute__((vector_size(kWidth * sizeof(float))));
 using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::int32_t))));
 
-#if defined(__AVX2__)
+#if RAY_BATCH_AVX2
 [[gnu::always_inline]] inline Wide Splat8(const float& s) {
     return reinterpret_cast<Wide>(_mm256_broadcast_ss(&s));
 }
@@ -23,7 +23,7 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
 }
 
 // Bit k set when lane k of the mask is set.
-#if defined(__AVX2__)
+#if RAY_BATCH_AVX2
 [[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
     return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
 }
@@ -42,11 +42,13 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
     return reinterpret_cast<Wide>(reinterpret_cast<WideMask>(v) & magnitude);
 }
 
-// The rays of one run, side by side, and where each one is in its walk.
+// The rays of one run, side by side, and where each one is in its walk. The segments have room
+// for a packet's unused lanes past the last ray.
+constexpr std::uint32_t kRunSlots = kRayBatchSize + kWidth;
 struct RunState {
-    alignas(32) float sx[kRayBatchSize], sy[kRayBatchSize], sz[kRayBatchSize];
-    alignas(32) float ex[kRayBatchSize], ey[kRayBatchSize], ez[kRayBatchSize];
-    alignas(32) float dx[kRayBatchSize], dy[kRayBatchSize], dz[kRayBatchSize]; // end - start
+    alignas(32) float sx[kRunSlots], sy[kRunSlots], sz[kRunSlots];
+    alignas(32) float ex[kRunSlots], ey[kRunSlots], ez[kRunSlots];
+    alignas(32) float dx[kRunSlots], dy[kRunSlots], dz[kRunSlots]; // end - start
     std::int32_t current[kRayBatchSize];
     std::int32_t previous[kRayBatchSize];
     std::int32_t recurse[kRayBatchSize];
@@ -57,14 +59,31 @@ struct Packet {
     Wide sx, sy, sz, ex, ey, ez, dx, dy, dz;
 };
 
+// Lane k of `out` = from[rays[k]]; `consecutive` when rays[k] = rays[0] + k for every lane.
+#if RAY_BATCH_AVX2
 [[gnu::always_inline]] inline void GatherLanes(const float* from, const std::uint32_t* rays,
-                                               Wide& out) {
+                                               bool consecutive, Wide& out) {
+    if (consecutive) {
+        out = Load8(from + rays[0]);
+        return;
+    }
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rays));
+    out = reinterpret_cast<Wide>(_mm256_i32gather_ps(from, index, 4));
+}
+#else
+[[gnu::always_inline]] inline void GatherLanes(const float* from, const std::uint32_t* rays,
+                                               bool consecutive, Wide& out) {
+    if (consecutive) {
+        out = Load8(from + rays[0]);
+        return;
+    }
     alignas(32) float values[kWidth];
     for (std::uint32_t k = 0; k < kWidth; ++k) {
         values[k] = from[rays[k]];
     }
     out = Load8(values);
 }
+#endif
 
 // Where each lane's segment leaves the sector.
 struct PacketExit {
@@ -192,6 +211,10 @@ template <EReflection kReflection>
             walking[n++] = RunKey(sectorIndex, i);
         }
     }
+    for (std::uint32_t i = count; i < count + kWidth; ++i) {
+        s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = s.dx[i] = s.dy[i] = s.dz[i] =
+            0.0f;
+    }
     bool sorted = true; // every ray starts in one sector
     while (n > 0) {
         if (!sorted) {
@@ -206,18 +229,23 @@ template <EReflection kReflection>
                 rays[lanes++] = std::uint32_t(walking[at++]);
             }
             for (std::uint32_t k = lanes; k < kWidth; ++k) {
-                rays[k] = rays[0]; // unused lanes repeat a ray and are masked off
+                rays[k] = rays[0] + k; // unused lanes, masked off
+            }
+            // Rays of the first step, and often later ones, come in a row.
+            bool consecutive = true;
+            for (std::uint32_t k = 1; k < kWidth; ++k) {
+                consecutive = consecutive && rays[k] == rays[0] + k;
             }
             Packet p;
-            GatherLanes(s.sx, rays, p.sx);
-            GatherLanes(s.sy, rays, p.sy);
-            GatherLanes(s.sz, rays, p.sz);
-            GatherLanes(s.ex, rays, p.ex);
-            GatherLanes(s.ey, rays, p.ey);
-            GatherLanes(s.ez, rays, p.ez);
-            GatherLanes(s.dx, rays, p.dx);
-            GatherLanes(s.dy, rays, p.dy);
-            GatherLanes(s.dz, rays, p.dz);
+            GatherLanes(s.sx, rays, consecutive, p.sx);
+            GatherLanes(s.sy, rays, consecutive, p.sy);
+            GatherLanes(s.sz, rays, consecutive, p.sz);
+            GatherLanes(s.ex, rays, consecutive, p.ex);
+            GatherLanes(s.ey, rays, consecutive, p.ey);
+            GatherLanes(s.ez, rays, consecutive, p.ez);
+            GatherLanes(s.dx, rays, consecutive, p.dx);
+            GatherLanes(s.dy, rays, consecutive, p.dy);
+            GatherLanes(s.dz, rays, consecutive, p.dz);
             PacketExit exit;
             PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
             // The rest of the loop of TraceRay, ray by ray.
