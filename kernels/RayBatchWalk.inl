@@ -177,6 +177,42 @@ std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
     return (std::uint64_t(std::uint32_t(sector)) << 32) | ray;
 }
 
+// Reorders the run keys so that each sector's rays are side by side, each sector's in the order
+// they had: a counting sort over the distinct sectors, which a small hash table numbers in the
+// order they first appear.
+inline void GroupBySector(std::uint64_t* keys, std::uint32_t n) {
+    constexpr std::uint32_t kSlotBits = 11;
+    constexpr std::uint32_t kSlots = 1u << kSlotBits; // at least twice kRayBatchSize
+    static_assert(kSlots >= 2 * kRayBatchSize);
+    std::int32_t slotSector[kSlots];
+    std::uint16_t slotGroup[kSlots];
+    std::fill(slotSector, slotSector + kSlots, -1);
+    std::uint16_t groupOf[kRayBatchSize];
+    std::uint32_t groupStart[kRayBatchSize + 1] = {};
+    std::uint32_t groups = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto sector = std::int32_t(keys[i] >> 32);
+        std::uint32_t slot = (std::uint32_t(sector) * 0x9E3779B1u) >> (32 - kSlotBits);
+        while (slotSector[slot] != sector && slotSector[slot] >= 0) {
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        if (slotSector[slot] < 0) {
+            slotSector[slot] = sector;
+            slotGroup[slot] = std::uint16_t(groups++);
+        }
+        groupOf[i] = slotGroup[slot];
+        ++groupStart[groupOf[i] + 1];
+    }
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        groupStart[g + 1] += groupStart[g];
+    }
+    std::uint64_t sorted[kRayBatchSize];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        sorted[groupStart[groupOf[i]]++] = keys[i];
+    }
+    std::copy(sorted, sorted + n, keys);
+}
+
 // The walk of one run of rays, step by step: at each step the rays still walking are grouped by
 // the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
 // loop.
@@ -215,10 +251,10 @@ template <EReflection kReflection>
         s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = s.dx[i] = s.dy[i] = s.dz[i] =
             0.0f;
     }
-    bool sorted = true; // every ray starts in one sector
+    bool grouped = true; // every ray starts in one sector
     while (n > 0) {
-        if (!sorted) {
-            std::sort(walking, walking + n);
+        if (!grouped) {
+            GroupBySector(walking, n);
         }
         std::uint32_t kept = 0;
         for (std::uint32_t at = 0; at < n;) {
@@ -273,8 +309,8 @@ template <EReflection kReflection>
             }
         }
         n = kept;
-        sorted = std::all_of(walking, walking + n,
-                             [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
+        grouped = std::all_of(walking, walking + n,
+                              [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
     }
 }
 
