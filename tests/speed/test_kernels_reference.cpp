@@ -74,6 +74,8 @@ TEST_P(KernelReferenceTest, SkyEmissiveAndIndirectAddTheReferenceBits) {
 INSTANTIATE_TEST_SUITE_P(Levels, KernelReferenceTest,
                          ::testing::Values(KernelCase{LevelProfile::Rooms, 256},
                                            KernelCase{LevelProfile::Open, 300},
-                                           KernelCase{LevelProfile::Small, 64}));
+                                           KernelCase{LevelProfile::Small, 64},
+                                           // More rays than the kernels walk in one run.
+                                           KernelCase{LevelProfile::Small, 1100}));
 
 } // namespace
