@@ -20,7 +20,6 @@ constexpr float kPoleThreshold = 0.999f;
 constexpr float kRayFloor = 0.0001f;
 constexpr float kPhiConstant = 3.141592f;
 constexpr float kInvTwoPow32 = 2.3283064365386963e-10f;
-constexpr float kInterpolationGuard = 1e-5f;
 
 bool TestMask(const std::uint32_t* words, std::uint32_t wordCount, std::uint32_t index) {
     const std::uint32_t word = index / 32;

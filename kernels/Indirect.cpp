@@ -9,16 +9,15 @@
 
 namespace {
 
-// What a ray that the walk stopped brings back; false when the surface that stopped it is not
-// visible.
-bool RayBounce(const LightingResources& r, const SRayPayload& payload, float4& light) {
+// What a ray that the walk stopped brings back, given the light at its hit; false when the
+// surface that stopped it is not visible.
+bool RayBounce(const LightingResources& r, const SRayPayload& payload, float4 hitLight,
+               float4& light) {
     const SSurface& hit = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex));
     if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
         return false;
     }
-    light = hit.albedo * InterpolateSurfaceLight(r, payload.nHitSurfaceIndex, payload.hitPos) *
-                payload.attenuation +
-            payload.reflection;
+    light = hit.albedo * hitLight * payload.attenuation + payload.reflection;
     return true;
 }
 
@@ -43,12 +42,14 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     float4 shared[kGroupSize];
     std::fill(std::begin(shared), std::end(shared), Splat(0.0f));
     SVertexRays batch;
+    float4 hitLight[kRayBatchSize];
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
         batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Gather);
+        batch.InterpolateHitLight(r, hitLight);
         for (std::uint32_t k = 0; k < count; ++k) {
             float4 light;
-            if (batch.stopped[k] && RayBounce(r, batch.payloads[k], light)) {
+            if (batch.stopped[k] && RayBounce(r, batch.payloads[k], hitLight[k], light)) {
                 shared[(first + k) % kGroupSize] += light;
             }
         }

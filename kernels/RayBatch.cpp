@@ -59,6 +59,17 @@ void TraceRaysBaseline(const LightingResources& r, std::int32_t sectorIndex, std
                                                stopped);
 }
 
+LANES_AVX2_BUILD void InterpolateAvx2(const LightingResources& r, const SSurface& s,
+                                      const float* xs, const float* ys, const float* zs,
+                                      float4* out) {
+    batch_avx2::InterpolateLanes(r, s, xs, ys, zs, out);
+}
+
+void InterpolateBaseline(const LightingResources& r, const SSurface& s, const float* xs,
+                         const float* ys, const float* zs, float4* out) {
+    batch_baseline::InterpolateLanes(r, s, xs, ys, zs, out);
+}
+
 using TraceRaysFn = void (*)(const LightingResources&, std::int32_t, std::uint32_t, const float3*,
                              const float3*, SRayPayload*, bool*);
 
@@ -68,6 +79,8 @@ const TraceRaysFn gSkip =
     gAvx2 ? &TraceRaysAvx2<EReflection::Skip> : &TraceRaysBaseline<EReflection::Skip>;
 const TraceRaysFn gGather =
     gAvx2 ? &TraceRaysAvx2<EReflection::Gather> : &TraceRaysBaseline<EReflection::Gather>;
+
+const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
 
 } // namespace
 
@@ -97,9 +110,61 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
         ends_[k] = vd.vertex + d * kSkyDistance;
         walked_[k] = SRayPayload{};
     }
+    count_ = count;
     TraceRays(r, vd.nSectorIndex, count, starts_, ends_, walked_, walkedStopped_, reflection);
     for (std::uint32_t k = 0; k < count; ++k) {
         payloads[rayOf_[k]] = walked_[k];
         stopped[rayOf_[k]] = walkedStopped_[k];
+    }
+}
+
+void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
+    constexpr std::uint32_t kLanes = 8;
+    alignas(32) float xs[kLanes], ys[kLanes], zs[kLanes];
+    float4 values[kLanes];
+    std::uint32_t rays[kLanes];
+    const auto lit = [&](std::uint32_t k) {
+        return walkedStopped_[k] &&
+               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex))
+                    .nFlags &
+                EGpuSurface_IsVisible) != 0;
+    };
+    for (std::uint32_t k = 0; k < count_;) {
+        if (!lit(k)) {
+            ++k;
+            continue;
+        }
+        // The next rays in walking order that stopped on the same surface, up to eight.
+        const std::int32_t surface = walked_[k].nHitSurfaceIndex;
+        std::uint32_t lanes = 0;
+        for (; k < count_ && lanes < kLanes; ++k) {
+            if (!lit(k)) {
+                continue;
+            }
+            if (walked_[k].nHitSurfaceIndex != surface) {
+                break;
+            }
+            rays[lanes] = rayOf_[k];
+            xs[lanes] = walked_[k].hitPos.x;
+            ys[lanes] = walked_[k].hitPos.y;
+            zs[lanes] = walked_[k].hitPos.z;
+            ++lanes;
+        }
+        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surface));
+        if (r.aVertexColors == nullptr || s.nNumVertices == 0) {
+            for (std::uint32_t i = 0; i < lanes; ++i) {
+                light[rays[i]] = Splat(0.0f); // nothing bound reads as zero
+            }
+            continue;
+        }
+        for (std::uint32_t i = lanes; i < kLanes; ++i) {
+            xs[i] = xs[0]; // unused lanes repeat the first point
+            ys[i] = ys[0];
+            zs[i] = zs[0];
+        }
+        gInterpolate(r, s, xs, ys, zs, values);
+        for (std::uint32_t i = 0; i < lanes; ++i) {
+            light[rays[i]] = values[i];
+        }
     }
 }

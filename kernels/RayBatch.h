@@ -34,7 +34,13 @@ struct SVertexRays {
                const float3* set, const std::uint16_t* order, std::uint32_t first,
                std::uint32_t count, std::uint32_t m, EReflection reflection);
 
+    // light[k] = InterpolateSurfaceLight at the hit of every traced ray k that stopped on a
+    // visible surface (the others' are left alone): rays that stopped on one surface, one after
+    // the other in walking order, eight at a time.
+    void InterpolateHitLight(const LightingResources& r, float4* light) const;
+
 private:
+    std::uint32_t count_ = 0;
     // The same, in walking order.
     std::uint16_t rayOf_[kRayBatchSize];
     float3 starts_[kRayBatchSize];

@@ -36,6 +36,24 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
 }
 #endif
 
+#if RAY_BATCH_AVX2
+[[gnu::always_inline]] inline Wide Sqrt8(Wide v) {
+    return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+}
+#else
+[[gnu::always_inline]] inline Wide Sqrt8(Wide v) {
+    lanes::Lanes low, high;
+    __builtin_memcpy(&low, &v, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&v) + sizeof low, sizeof high);
+    low = lanes::Sqrt(low);
+    high = lanes::Sqrt(high);
+    Wide out;
+    __builtin_memcpy(&out, &low, sizeof low);
+    __builtin_memcpy(reinterpret_cast<char*>(&out) + sizeof low, &high, sizeof high);
+    return out;
+}
+#endif
+
 // |v| lane by lane, as lanes::Abs.
 [[gnu::always_inline]] inline Wide Abs8(Wide v) {
     const WideMask magnitude = WideMask{} + 0x7FFFFFFF;
@@ -325,3 +343,68 @@ template <EReflection kReflection>
     }
 }
 
+
+// A corner as seen from each lane's point: the unit direction to it and the distance (with the
+// guard added), as InterpolateSurfaceLight works them out.
+struct CornerView {
+    Wide x, y, z, distance;
+};
+
+[[gnu::always_inline]] inline void ViewCorner(const LightingResources& r, std::uint32_t vertex,
+                                              const Wide& px, const Wide& py, const Wide& pz,
+                                              CornerView& out) {
+    const float4& v = Fetch(r.aVertices, r.nVertices, vertex).position;
+    const Wide x = Splat8(v.x) - px, y = Splat8(v.y) - py, z = Splat8(v.z) - pz;
+    out.distance = Sqrt8(x * x + y * y + z * z) + Splat8(kInterpolationGuard);
+    out.x = x / out.distance;
+    out.y = y / out.distance;
+    out.z = z / out.distance;
+}
+
+// tan(angle / 2) between two corner directions, lane by lane.
+[[gnu::always_inline]] inline Wide TanHalfAngle(const CornerView& a, const CornerView& b) {
+    const Wide cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
+    return Sqrt8(cx * cx + cy * cy + cz * cz) /
+           (Splat8(1.0f) + (a.x * b.x + a.y * b.y + a.z * b.z) + Splat8(kInterpolationGuard));
+}
+
+// InterpolateSurfaceLight of one surface at eight points: every lane does that function's
+// operations in its order (corner by corner, the weights' sums in corner order).
+[[gnu::always_inline]] inline void InterpolateLanes(const LightingResources& r, const SSurface& s,
+                                                    const float* xs, const float* ys,
+                                                    const float* zs, float4* out) {
+    const std::uint32_t count = s.nNumVertices;
+    const Wide px = Load8(xs), py = Load8(ys), pz = Load8(zs);
+    CornerView first, last, current, next;
+    ViewCorner(r, s.nFirstVertex, px, py, pz, first);
+    ViewCorner(r, s.nFirstVertex + count - 1, px, py, pz, last);
+    const Wide firstEdge = TanHalfAngle(last, first);
+    current = first;
+    Wide edgeBefore = firstEdge;
+    const Wide zero = Splat8(0.0f);
+    Wide sumX = zero, sumY = zero, sumZ = zero, sumW = zero, weightSum = zero;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool isLast = k + 1 == count;
+        if (isLast) {
+            next = first;
+        } else {
+            ViewCorner(r, s.nFirstVertex + k + 1, px, py, pz, next);
+        }
+        const Wide edgeAfter = isLast ? firstEdge : TanHalfAngle(current, next);
+        const Wide weight = (edgeBefore + edgeAfter) / current.distance;
+        const float4& color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        sumX += Splat8(color.x) * weight;
+        sumY += Splat8(color.y) * weight;
+        sumZ += Splat8(color.z) * weight;
+        sumW += Splat8(color.w) * weight;
+        weightSum += weight;
+        current = next;
+        edgeBefore = edgeAfter;
+    }
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        const float w = weightSum[k];
+        out[k] = w < kInterpolationGuard
+                     ? Splat(0.0f)
+                     : float4{sumX[k] / w, sumY[k] / w, sumZ[k] / w, sumW[k] / w};
+    }
+}
