@@ -3,11 +3,12 @@
 // single-thread ratios over the levels measured of walk to BVH rays per second: against its
 // one-ray query, and against the fastest of its bulk modes on each level.
 //
-// Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake]
+// Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake] [--default-bake-only]
 //   --full        every vertex of every level, and bakes up to about 100,000 vertices
 //   --blocks N    sampled blocks of 256 vertices per level (default 8)
 //   --level NAME  only that level of the ray and pass tables (rooms-300 … small-10000)
 //   --no-bake     skip the whole-bake tables (and the default bake with either walk)
+//   --default-bake-only  only the default bake with either walk
 
 #include "BakeScaling.h"
 #include "EmbreeScene.h"
@@ -39,6 +40,7 @@ struct Options {
     int blocks = 8;
     std::string level; // empty: every level
     bool bake = true;
+    bool defaultBakeOnly = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -52,9 +54,11 @@ Options ParseOptions(int argc, char** argv) {
             o.level = argv[++i];
         } else if (std::strcmp(argv[i], "--no-bake") == 0) {
             o.bake = false;
+        } else if (std::strcmp(argv[i], "--default-bake-only") == 0) {
+            o.defaultBakeOnly = true;
         } else {
             std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
-                                 "[--no-bake]\n");
+                                 "[--no-bake] [--default-bake-only]\n");
             std::exit(2);
         }
     }
@@ -120,6 +124,17 @@ DefaultBakes BestDefaultBakes(int sectors) {
     return best;
 }
 
+void ReportDefaultBakes() {
+    const DefaultBakes bakes = BestDefaultBakes(kDefaultBakeSectors);
+    std::printf("\nWhole bake, default settings (1024 sky and emissive rays, 1024 indirect rays, 3 "
+                "bounces), rooms-%d, %d vertices, all cores, faster of two each, taking turns\n",
+                kDefaultBakeSectors, bakes.together.vertices);
+    std::printf("rays walked together %.3f s, each ray alone %.3f s: %.2f times faster\n",
+                bakes.together.seconds, bakes.alone.seconds,
+                bakes.alone.seconds / bakes.together.seconds);
+    std::fflush(stdout);
+}
+
 // The build of the walk that the kernels picked, as they pick it.
 const char* WalkBuild() {
     return lanes::UseAvx2Build() ? "walk built for AVX2" : "walk built for the baseline";
@@ -132,6 +147,10 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("veltrane-bench: %u cores, %d rays per vertex, %s, %s\n", cores, kRaysPerVertex,
                 options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
+    if (options.defaultBakeOnly) {
+        ReportDefaultBakes();
+        return 0;
+    }
 
     double worstRatio = 1e30;
     double worstBestRatio = 1e30;
@@ -277,14 +296,7 @@ int main(int argc, char** argv) {
                     speedUp.one.seconds, speedUp.all.seconds,
                     speedUp.one.seconds / speedUp.all.seconds, speedUp.one.vertices);
 
-        const DefaultBakes bakes3600 = BestDefaultBakes(kDefaultBakeSectors);
-        std::printf("\nWhole bake, default settings (1024 sky and emissive rays, 1024 indirect "
-                    "rays, 3 bounces), rooms-%d, %d vertices, all cores, faster of two each, "
-                    "taking turns:\n",
-                    kDefaultBakeSectors, bakes3600.together.vertices);
-        std::printf("rays walked together %.3f s, each ray alone %.3f s: %.2f times faster\n",
-                    bakes3600.together.seconds, bakes3600.alone.seconds,
-                    bakes3600.alone.seconds / bakes3600.together.seconds);
+        ReportDefaultBakes();
     }
 
     std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
