@@ -42,6 +42,31 @@ void DressPortals(SceneArrays& scene) {
     }
 }
 
+// Every corner and every edge's midpoint of a sector's surfaces, and their mean: rays from the
+// middle through them are decided within the tolerances, where a walk's grouping of planes, edges
+// or rays would show first.
+struct SectorTargets {
+    std::vector<float3> points;
+    float3 middle = make_float3(0.0f, 0.0f, 0.0f);
+
+    SectorTargets(const SceneArrays& scene, std::uint32_t index) {
+        const SSector& sector = scene.sectors[index];
+        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
+            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
+            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
+                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
+                const float3 q =
+                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
+                points.push_back(p);
+                points.push_back((p + q) * 0.5f);
+            }
+        }
+        for (const float3 p : points) {
+            middle += p * (1.0f / float(points.size()));
+        }
+    }
+};
+
 bool SameBits(const SRayPayload& a, const SRayPayload& b, bool fast, bool reference) {
     return fast == reference && std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -103,22 +128,9 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     // surfaces: each one is decided within the tolerances, where the prepared walk's grouping of
     // planes and edges would show first.
     for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
-        const SSector& sector = scene.sectors[i];
-        std::vector<float3> corners;
-        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
-            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
-            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
-                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
-                const float3 q =
-                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
-                corners.push_back(p);
-                corners.push_back((p + q) * 0.5f);
-            }
-        }
-        float3 middle = make_float3(0.0f, 0.0f, 0.0f);
-        for (const float3 p : corners) {
-            middle += p * (1.0f / float(corners.size()));
-        }
+        const SectorTargets targets(scene, i);
+        const std::vector<float3>& corners = targets.points;
+        const float3 middle = targets.middle;
         for (std::size_t k = 0; k < corners.size(); ++k) {
             const float3 d = normalize(corners[k] - middle);
             check(std::int32_t(i), middle, middle + d * kSkyDistance, "sector", std::int32_t(i));
@@ -231,27 +243,11 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
         }
     }
     for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
-        const SSector& sector = scene.sectors[i];
-        starts.clear();
+        const SectorTargets targets(scene, i);
+        starts.assign(targets.points.size(), targets.middle);
         ends.clear();
-        float3 middle = make_float3(0.0f, 0.0f, 0.0f);
-        std::vector<float3> targets;
-        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
-            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
-            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
-                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
-                const float3 q =
-                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
-                targets.push_back(p);
-                targets.push_back((p + q) * 0.5f);
-            }
-        }
-        for (const float3 p : targets) {
-            middle += p * (1.0f / float(targets.size()));
-        }
-        for (const float3 p : targets) {
-            starts.push_back(middle);
-            ends.push_back(middle + normalize(p - middle) * kSkyDistance);
+        for (const float3 p : targets.points) {
+            ends.push_back(targets.middle + normalize(p - targets.middle) * kSkyDistance);
         }
         check(std::int32_t(i), starts, ends, "sector", std::int32_t(i));
         if (HasFatalFailure()) {
