@@ -119,38 +119,33 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
 }
 
 void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
+    // The rays that stopped on a visible surface, grouped by that surface.
+    std::uint64_t keys[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t k = 0; k < count_; ++k) {
+        const auto surface = std::uint32_t(walked_[k].nHitSurfaceIndex);
+        if (walkedStopped_[k] &&
+            (Fetch(r.aSurfaces, r.nSurfaces, surface).nFlags & EGpuSurface_IsVisible) != 0) {
+            keys[n++] = (std::uint64_t(surface) << 32) | k;
+        }
+    }
+    batch_baseline::GroupByHighWord(keys, n);
     constexpr std::uint32_t kLanes = 8;
     alignas(32) float xs[kLanes], ys[kLanes], zs[kLanes];
     float4 values[kLanes];
     std::uint32_t rays[kLanes];
-    const auto lit = [&](std::uint32_t k) {
-        return walkedStopped_[k] &&
-               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex))
-                    .nFlags &
-                EGpuSurface_IsVisible) != 0;
-    };
-    for (std::uint32_t k = 0; k < count_;) {
-        if (!lit(k)) {
-            ++k;
-            continue;
-        }
-        // The next rays in walking order that stopped on the same surface, up to eight.
-        const std::int32_t surface = walked_[k].nHitSurfaceIndex;
+    for (std::uint32_t at = 0; at < n;) {
+        const auto surface = std::uint32_t(keys[at] >> 32);
         std::uint32_t lanes = 0;
-        for (; k < count_ && lanes < kLanes; ++k) {
-            if (!lit(k)) {
-                continue;
-            }
-            if (walked_[k].nHitSurfaceIndex != surface) {
-                break;
-            }
+        for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
+            const auto k = std::uint32_t(keys[at]);
             rays[lanes] = rayOf_[k];
             xs[lanes] = walked_[k].hitPos.x;
             ys[lanes] = walked_[k].hitPos.y;
             zs[lanes] = walked_[k].hitPos.z;
             ++lanes;
         }
-        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surface));
+        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, surface);
         if (r.aVertexColors == nullptr || s.nNumVertices == 0) {
             for (std::uint32_t i = 0; i < lanes; ++i) {
                 light[rays[i]] = Splat(0.0f); // nothing bound reads as zero

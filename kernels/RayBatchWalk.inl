@@ -195,10 +195,10 @@ std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
     return (std::uint64_t(std::uint32_t(sector)) << 32) | ray;
 }
 
-// Reorders the run keys so that each sector's rays are side by side, each sector's in the order
-// they had: a counting sort over the distinct sectors, which a small hash table numbers in the
-// order they first appear.
-inline void GroupBySector(std::uint64_t* keys, std::uint32_t n) {
+// Reorders up to kRayBatchSize keys so that keys of one high word (a run key's sector) are side by
+// side, each group in the order they had: a counting sort over the distinct high words, which a
+// small hash table numbers in the order they first appear.
+inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
     constexpr std::uint32_t kSlotBits = 11;
     constexpr std::uint32_t kSlots = 1u << kSlotBits; // at least twice kRayBatchSize
     static_assert(kSlots >= 2 * kRayBatchSize);
@@ -272,7 +272,7 @@ template <EReflection kReflection>
     bool grouped = true; // every ray starts in one sector
     while (n > 0) {
         if (!grouped) {
-            GroupBySector(walking, n);
+            GroupByHighWord(walking, n);
         }
         std::uint32_t kept = 0;
         for (std::uint32_t at = 0; at < n;) {
