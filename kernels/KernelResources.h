@@ -41,8 +41,8 @@ struct LightingResources {
     const WalkGeometry* walk = nullptr;
     // Optional: which lights may reach each part of the level (see LightGrid.h); same bits.
     const LightGrid* lightGrid = nullptr;
-    // Walk each ray alone even where the kernels would walk many together (to compare the two
-    // walks' speed); same bits.
+    // Walk each ray alone and interpolate the light at each hit alone, even where the kernels
+    // would take many rays together (to compare the two ways' speed); same bits.
     bool singleRayWalk = false;
 };
 

@@ -119,14 +119,28 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
 }
 
 void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
+    const auto lit = [&](std::uint32_t k) {
+        return walkedStopped_[k] &&
+               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex))
+                    .nFlags &
+                EGpuSurface_IsVisible) != 0;
+    };
+    if (r.singleRayWalk) {
+        // Ray by ray, as the single-ray walk's kernels did.
+        for (std::uint32_t k = 0; k < count_; ++k) {
+            if (lit(k)) {
+                light[rayOf_[k]] = InterpolateSurfaceLight(r, walked_[k].nHitSurfaceIndex,
+                                                           walked_[k].hitPos);
+            }
+        }
+        return;
+    }
     // The rays that stopped on a visible surface, grouped by that surface.
     std::uint64_t keys[kRayBatchSize];
     std::uint32_t n = 0;
     for (std::uint32_t k = 0; k < count_; ++k) {
-        const auto surface = std::uint32_t(walked_[k].nHitSurfaceIndex);
-        if (walkedStopped_[k] &&
-            (Fetch(r.aSurfaces, r.nSurfaces, surface).nFlags & EGpuSurface_IsVisible) != 0) {
-            keys[n++] = (std::uint64_t(surface) << 32) | k;
+        if (lit(k)) {
+            keys[n++] = (std::uint64_t(std::uint32_t(walked_[k].nHitSurfaceIndex)) << 32) | k;
         }
     }
     batch_baseline::GroupByHighWord(keys, n);

@@ -35,8 +35,8 @@ struct SVertexRays {
                std::uint32_t count, std::uint32_t m, EReflection reflection);
 
     // light[k] = InterpolateSurfaceLight at the hit of every traced ray k that stopped on a
-    // visible surface (the others' are left alone): rays that stopped on one surface, one after
-    // the other in walking order, eight at a time.
+    // visible surface (the others' are left alone): the rays that stopped on one surface eight at
+    // a time (one at a time when r.singleRayWalk is set).
     void InterpolateHitLight(const LightingResources& r, float4* light) const;
 
 private:
