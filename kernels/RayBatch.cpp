@@ -108,7 +108,7 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
         rayOf_[k] = std::uint16_t(ray);
         starts_[k] = vd.vertex + d * kRayBias;
         ends_[k] = vd.vertex + d * kSkyDistance;
-        walked_[k] = SRayPayload{};
+        walked_[k].reflection = Splat(0.0f); // the walk sets the rest
     }
     count_ = count;
     TraceRays(r, vd.nSectorIndex, count, starts_, ends_, walked_, walkedStopped_, reflection);

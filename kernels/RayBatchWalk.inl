@@ -199,23 +199,28 @@ std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
 // side, each group in the order they had: a counting sort over the distinct high words, which a
 // small hash table numbers in the order they first appear.
 inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
-    constexpr std::uint32_t kSlotBits = 11;
-    constexpr std::uint32_t kSlots = 1u << kSlotBits; // at least twice kRayBatchSize
-    static_assert(kSlots >= 2 * kRayBatchSize);
-    std::int32_t slotSector[kSlots];
-    std::uint16_t slotGroup[kSlots];
-    std::fill(slotSector, slotSector + kSlots, -1);
+    if (n < 2) {
+        return;
+    }
+    // A table of at least twice n slots, cleared as far as it is used.
+    constexpr std::uint32_t kMostSlots = 2 * kRayBatchSize;
+    const std::uint32_t slotBits = std::uint32_t(std::bit_width(2 * n - 1));
+    const std::uint32_t slots = 1u << slotBits;
+    std::uint32_t slotWord[kMostSlots];
+    std::uint16_t slotGroup[kMostSlots];
+    std::fill(slotGroup, slotGroup + slots, std::uint16_t(0xFFFF));
     std::uint16_t groupOf[kRayBatchSize];
-    std::uint32_t groupStart[kRayBatchSize + 1] = {};
+    std::uint32_t groupStart[kRayBatchSize + 1];
+    std::fill(groupStart, groupStart + n + 1, 0u);
     std::uint32_t groups = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const auto sector = std::int32_t(keys[i] >> 32);
-        std::uint32_t slot = (std::uint32_t(sector) * 0x9E3779B1u) >> (32 - kSlotBits);
-        while (slotSector[slot] != sector && slotSector[slot] >= 0) {
-            slot = (slot + 1) & (kSlots - 1);
+        const auto word = std::uint32_t(keys[i] >> 32);
+        std::uint32_t slot = (word * 0x9E3779B1u) >> (32 - slotBits);
+        while (slotGroup[slot] != 0xFFFF && slotWord[slot] != word) {
+            slot = (slot + 1) & (slots - 1);
         }
-        if (slotSector[slot] < 0) {
-            slotSector[slot] = sector;
+        if (slotGroup[slot] == 0xFFFF) {
+            slotWord[slot] = word;
             slotGroup[slot] = std::uint16_t(groups++);
         }
         groupOf[i] = slotGroup[slot];
