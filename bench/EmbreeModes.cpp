@@ -31,8 +31,8 @@ BulkHit Answer(bool hit, float tfar, const BenchRay& ray) {
 }
 
 template <int N, class Packet, class Query>
-void TracePackets(Query query, RTCScene scene, RTCIntersectContextFlags flags,
-                  const BenchRay* rays, std::size_t count, BulkHit* out) {
+void TracePackets(Query query, RTCScene scene, RTCIntersectContextFlags flags, const BenchRay* rays,
+                  std::size_t count, BulkHit* out) {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     context.flags = flags;
@@ -46,9 +46,8 @@ void TracePackets(Query query, RTCScene scene, RTCIntersectContextFlags flags,
         }
         query(valid, scene, &context, &packet);
         for (int k = 0; k < lanes; ++k) {
-            out[first + std::size_t(k)] =
-                Answer(packet.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[k],
-                       rays[first + std::size_t(k)]);
+            out[first + std::size_t(k)] = Answer(packet.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID,
+                                                 packet.ray.tfar[k], rays[first + std::size_t(k)]);
         }
     }
 }
@@ -66,8 +65,8 @@ void TraceStream(RTCScene scene, RTCIntersectContextFlags flags, const BenchRay*
     }
     rtcIntersect1M(scene, &context, stream.data(), unsigned(count), sizeof(RTCRayHit));
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = Answer(stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, stream[i].ray.tfar,
-                        rays[i]);
+        out[i] =
+            Answer(stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, stream[i].ray.tfar, rays[i]);
     }
 }
 
@@ -102,15 +101,15 @@ void TraceBulk(BulkMode mode, RTCScene scene, const BenchRay* rays, std::size_t 
     switch (mode) {
     case BulkMode::Packet8Coherent:
     case BulkMode::Packet8Incoherent:
-        TracePackets<8, RTCRayHit8>(
-            rtcIntersect8, scene, mode == BulkMode::Packet8Coherent ? coherent : incoherent, rays,
-            count, out);
+        TracePackets<8, RTCRayHit8>(rtcIntersect8, scene,
+                                    mode == BulkMode::Packet8Coherent ? coherent : incoherent, rays,
+                                    count, out);
         break;
     case BulkMode::Packet16Coherent:
     case BulkMode::Packet16Incoherent:
-        TracePackets<16, RTCRayHit16>(
-            rtcIntersect16, scene, mode == BulkMode::Packet16Coherent ? coherent : incoherent,
-            rays, count, out);
+        TracePackets<16, RTCRayHit16>(rtcIntersect16, scene,
+                                      mode == BulkMode::Packet16Coherent ? coherent : incoherent,
+                                      rays, count, out);
         break;
     case BulkMode::StreamCoherent:
     case BulkMode::StreamIncoherent:

@@ -9,8 +9,14 @@
 #include <cstddef>
 #include <embree3/rtcore.h>
 
-enum class BulkMode { Packet8Coherent, Packet8Incoherent, Packet16Coherent, Packet16Incoherent,
-                      StreamCoherent, StreamIncoherent };
+enum class BulkMode {
+    Packet8Coherent,
+    Packet8Incoherent,
+    Packet16Coherent,
+    Packet16Incoherent,
+    StreamCoherent,
+    StreamIncoherent
+};
 inline constexpr int kBulkModes = 6;
 
 // Short column names: p8c, p8i, p16c, p16i, s1Mc, s1Mi.

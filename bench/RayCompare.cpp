@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <tbb/parallel_for.h>
 
 namespace {
@@ -341,8 +341,8 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
                 const BulkHit& b = bulk[mode][i];
                 result.bulkAgree[mode] +=
                     b.hit == hit[i].hit &&
-                    (!b.hit || std::fabs(double(b.distance) - double(hit[i].distance)) <=
-                                   kDistanceTolerance);
+                    (!b.hit ||
+                     std::fabs(double(b.distance) - double(hit[i].distance)) <= kDistanceTolerance);
             }
         }
         for (std::size_t i = 0; i < n; ++i) {

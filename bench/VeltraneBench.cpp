@@ -159,11 +159,12 @@ int main(int argc, char** argv) {
                 "ray = TraceRay, each ray alone; bvh = rtcIntersect1, occ = rtcOccluded1; 1t = "
                 "one thread, all = %u threads)\n",
                 cores);
-    std::printf("bulk modes, one thread, each vertex's rays: p8 = rtcIntersect8, p16 = "
-                "rtcIntersect16 packets, s1M = one rtcIntersect1M stream; c = coherent, i = "
-                "incoherent flag; best = the fastest of them; b/best = walk over best; bulk%% = the "
-                "lowest share of rays a bulk mode answers as rtcIntersect1 does (hit/miss, "
-                "distance within 1e-3); same%% = rays the two walks give the same bits\n");
+    std::printf(
+        "bulk modes, one thread, each vertex's rays: p8 = rtcIntersect8, p16 = "
+        "rtcIntersect16 packets, s1M = one rtcIntersect1M stream; c = coherent, i = "
+        "incoherent flag; best = the fastest of them; b/best = walk over best; bulk%% = the "
+        "lowest share of rays a bulk mode answers as rtcIntersect1 does (hit/miss, "
+        "distance within 1e-3); same%% = rays the two walks give the same bits\n");
     std::printf("agree = same hit/miss; graze = rays decided within 1e-3 of their start, at "
                 "their own corner (either tracer stops there, or the walk finds no exit there); "
                 "gdiff = graze rays on which the tracers differ (hit/miss or distance); unexpl = "
@@ -180,12 +181,10 @@ int main(int argc, char** argv) {
         std::printf(" %5s", BulkModeName(BulkMode(mode)));
     }
     std::printf(" %5s %6s %7s %7s |", "best", "b/best", "bulk%", "same%");
-    std::printf(
-        " %7s %7s | %7s %6s | %8s %7s %7s %6s %7s %9s %8s "
-        "%8s\n",
-        "walkAll", "bvhAll",
-        "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl", "edge%", "clear%", "cdist%",
-        "maxdist");
+    std::printf(" %7s %7s | %7s %6s | %8s %7s %7s %6s %7s %9s %8s "
+                "%8s\n",
+                "walkAll", "bvhAll", "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl",
+                "edge%", "clear%", "cdist%", "maxdist");
     std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
     for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
         for (int size : sizes) {
@@ -227,9 +226,8 @@ int main(int argc, char** argv) {
                         100.0 * double(c.walkSame) / double(c.rays));
             std::printf(" %7.2f %7.2f | %7.2f "
                         "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
-                        Mrays(c.rays, c.walkAll),
-                        Mrays(c.rays, c.intersectAll), Mrays(sky.rays, sky.seconds1),
-                        Mrays(sky.rays, sky.seconds1) / bvh1,
+                        Mrays(c.rays, c.walkAll), Mrays(c.rays, c.intersectAll),
+                        Mrays(sky.rays, sky.seconds1), Mrays(sky.rays, sky.seconds1) / bvh1,
                         100.0 * double(c.hitMissAgree) / double(c.rays),
                         100.0 * double(c.grazing) / double(c.rays),
                         100.0 * double(c.startDiffer) / double(c.rays),

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 namespace {

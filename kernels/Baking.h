@@ -15,7 +15,7 @@ inline constexpr float kRayBias = -1e-4f;              // rays start this far be
 inline constexpr std::int32_t kMaxRecursion = 256;     // most adjoins one ray may cross
 inline constexpr float kPlaneTolerance = 1e-5f;        // a segment end this close is on a plane
 inline constexpr float kEdgeTolerance = -1e-4f;        // edge test slack (in edge-length units)
-inline constexpr float kInterpolationGuard = 1e-5f;    // keeps light interpolation's divisions finite
+inline constexpr float kInterpolationGuard = 1e-5f; // keeps light interpolation's divisions finite
 
 // The outcome of a ray walk.
 struct SRayPayload {

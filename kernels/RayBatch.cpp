@@ -121,16 +121,15 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
 void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
     const auto lit = [&](std::uint32_t k) {
         return walkedStopped_[k] &&
-               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex))
-                    .nFlags &
+               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex)).nFlags &
                 EGpuSurface_IsVisible) != 0;
     };
     if (r.singleRayWalk) {
         // Ray by ray, as the single-ray walk's kernels did.
         for (std::uint32_t k = 0; k < count_; ++k) {
             if (lit(k)) {
-                light[rayOf_[k]] = InterpolateSurfaceLight(r, walked_[k].nHitSurfaceIndex,
-                                                           walked_[k].hitPos);
+                light[rayOf_[k]] =
+                    InterpolateSurfaceLight(r, walked_[k].nHitSurfaceIndex, walked_[k].hitPos);
             }
         }
         return;

@@ -114,9 +114,9 @@ struct PacketExit {
 // PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
 // sector's order, each tested for every lane that has not found its exit yet, with each lane's
 // operations exactly those of the one-ray step.
-[[gnu::always_inline]] inline void PacketSectorExit(const WalkGeometry& g, std::uint32_t sectorIndex,
-                                                    const Packet& p, unsigned open,
-                                                    PacketExit& out) {
+[[gnu::always_inline]] inline void PacketSectorExit(const WalkGeometry& g,
+                                                    std::uint32_t sectorIndex, const Packet& p,
+                                                    unsigned open, PacketExit& out) {
     using walk_detail::EdgeQuadAt;
     for (std::uint32_t k = 0; k < kWidth; ++k) {
         out.surface[k] = -1;
@@ -140,8 +140,8 @@ struct PacketExit {
                        oz = Splat8(block->originZ[j]);
             const Wide ds = nx * (p.sx - ox) + ny * (p.sy - oy) + nz * (p.sz - oz);
             const Wide de = nx * (p.ex - ox) + ny * (p.ey - oy) + nz * (p.ez - oz);
-            const unsigned apart =
-                Bits8(((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance)));
+            const unsigned apart = Bits8(((ds > tolerance) & (de > tolerance)) |
+                                         ((ds < -tolerance) & (de < -tolerance)));
             const unsigned candidate = facing & ~apart;
             if (candidate == 0) {
                 continue;
@@ -240,10 +240,9 @@ inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
 // the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
 // loop.
 template <EReflection kReflection>
-[[gnu::always_inline]] inline void WalkRun(const LightingResources& r, std::int32_t sectorIndex,
-                                           std::uint32_t count, const float3* starts,
-                                           const float3* ends, SRayPayload* payloads,
-                                           bool* stopped) {
+[[gnu::always_inline]] inline void
+WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+        const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
     RunState s;
     std::uint64_t walking[kRayBatchSize];
     std::uint32_t n = 0;
@@ -338,16 +337,14 @@ template <EReflection kReflection>
 }
 
 template <EReflection kReflection>
-[[gnu::always_inline]] inline void TraceRaysBody(const LightingResources& r,
-                                                 std::int32_t sectorIndex, std::uint32_t count,
-                                                 const float3* starts, const float3* ends,
-                                                 SRayPayload* payloads, bool* stopped) {
+[[gnu::always_inline]] inline void
+TraceRaysBody(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+              const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
     for (std::uint32_t first = 0; first < count; first += kRayBatchSize) {
-        WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first),
-                             starts + first, ends + first, payloads + first, stopped + first);
+        WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first), starts + first,
+                             ends + first, payloads + first, stopped + first);
     }
 }
-
 
 // A corner as seen from each lane's point: the unit direction to it and the distance (with the
 // guard added), as InterpolateSurfaceLight works them out.
