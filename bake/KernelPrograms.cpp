@@ -16,9 +16,13 @@
 #include "platform/compute/Compute.h"
 #include "platform/module/ModuleResources.h"
 
+#include <atomic>
+
 namespace {
 
 const SLevelInfo kEmptyLevelInfo{};
+
+std::atomic<bool> gSingleRayWalk{false};
 
 template <class T>
 struct Typed {
@@ -114,6 +118,7 @@ void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_
         r.walk = prepared->walk.get();
         r.lightGrid = prepared->lightGrid.get();
     }
+    r.singleRayWalk = gSingleRayWalk.load(std::memory_order_relaxed);
     if (HasGeometry(r)) {
         Kernel(r, groupX);
     }
@@ -146,6 +151,10 @@ const ProgramEntry kPrograms[] = {
 };
 
 } // namespace
+
+void SetSingleRayWalk(bool single) {
+    gSingleRayWalk.store(single, std::memory_order_relaxed);
+}
 
 void RegisterBakeKernelPrograms() {
     for (const ProgramEntry& entry : kPrograms) {

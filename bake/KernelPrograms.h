@@ -24,3 +24,8 @@ inline constexpr const char* kKernelProgram_VertexNormals = "veltrane.vertex_nor
 // Registers the six programs with the compute device and their bytecode as module resources.
 // Calling it again restores anything removed since and changes nothing else.
 void RegisterBakeKernelPrograms();
+
+// Whether the lighting kernels walk each ray alone instead of a vertex's rays together: the same
+// light, slower; for comparing the two walks' speed. Off unless set; applies to the dispatches
+// that start after the call.
+void SetSingleRayWalk(bool single);

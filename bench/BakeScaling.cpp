@@ -1,5 +1,6 @@
 #include "BakeScaling.h"
 
+#include "bake/KernelPrograms.h"
 #include "bake/VeltraneBaker.h"
 #include "platform/compute/Compute.h"
 #include "refhost/RefHost.h"
@@ -8,17 +9,15 @@
 #include <chrono>
 #include <stdexcept>
 
-BakeTiming TimeWholeBake(int sectors, int workers) {
-    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, 11));
+namespace {
+
+BakeTiming TimeBake(int sectors, std::uint64_t seed, const BakeSettings& settings, int workers) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, seed));
     RefHost host(builder.Take());
     CVeltraneBaker baker(&host);
     if (!baker.InitDevice()) {
         throw std::runtime_error("no compute device");
     }
-    BakeSettings settings;
-    settings.sky_emissive_ray_count = 256;
-    settings.indirect_ray_count = 256;
-    settings.indirect_bounces = 1;
     vc::SetWorkerThreads(workers);
     const auto t = std::chrono::steady_clock::now();
     const bool ok = baker.Bake(0, settings);
@@ -29,4 +28,21 @@ BakeTiming TimeWholeBake(int sectors, int workers) {
         throw std::runtime_error("bake failed");
     }
     return {host.GetLevel()->GetSectorCount(), baker.Census().nTotalVertices, seconds};
+}
+
+} // namespace
+
+BakeTiming TimeWholeBake(int sectors, int workers) {
+    BakeSettings settings;
+    settings.sky_emissive_ray_count = 256;
+    settings.indirect_ray_count = 256;
+    settings.indirect_bounces = 1;
+    return TimeBake(sectors, 11, settings, workers);
+}
+
+BakeTiming TimeDefaultBake(int sectors, bool singleRayWalk) {
+    SetSingleRayWalk(singleRayWalk);
+    const BakeTiming timing = TimeBake(sectors, 1, BakeSettings{}, 0);
+    SetSingleRayWalk(false);
+    return timing;
 }

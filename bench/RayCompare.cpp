@@ -1,24 +1,22 @@
 #include "RayCompare.h"
 
+#include "EmbreeModes.h"
 #include "SettleWorkers.h"
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/RayBatch.h"
 #include "kernels/WalkGeometry.h"
 #include "refhost/PolygonGeometry.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <tbb/parallel_for.h>
 
 namespace {
-
-struct BenchRay {
-    float3 start;
-    float3 end;
-    std::int32_t sector;
-};
 
 struct Outcome {
     bool hit = false;
@@ -48,33 +46,61 @@ void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay
     }
 }
 
-Outcome Walk(const LightingResources& r, const BenchRay& ray) {
-    SRayPayload payload{};
+Outcome WalkOutcome(const SRayPayload& payload, bool stopped, const BenchRay& ray) {
     Outcome o;
-    o.hit = TraceRay(r, payload, ray.sector, ray.start, ray.end);
+    o.hit = stopped;
     o.distance = length(payload.hitPos - ray.start);
     o.surface = payload.nHitSurfaceIndex;
     o.point = payload.hitPos;
     return o;
 }
 
-RTCRayHit MakeRayHit(const BenchRay& ray) {
-    RTCRayHit rh{};
-    const float3 dir = ray.end - ray.start;
-    rh.ray.org_x = ray.start.x;
-    rh.ray.org_y = ray.start.y;
-    rh.ray.org_z = ray.start.z;
-    rh.ray.dir_x = dir.x;
-    rh.ray.dir_y = dir.y;
-    rh.ray.dir_z = dir.z;
-    // The start lies a hair behind the vertex's own surface; skip that surface as the walk
-    // does (it never tests surfaces it enters through).
-    rh.ray.tnear = 4e-4f / length(dir);
-    rh.ray.tfar = 1.0f;
-    rh.ray.mask = 0xFFFFFFFFu;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rh.hit.primID = RTC_INVALID_GEOMETRY_ID;
-    return rh;
+// The single-ray walk.
+Outcome Walk(const LightingResources& r, const BenchRay& ray) {
+    SRayPayload payload{};
+    const bool stopped = TraceRay(r, payload, ray.sector, ray.start, ray.end);
+    return WalkOutcome(payload, stopped, ray);
+}
+
+// One vertex's rays [first, last) walked together, as the kernels walk them: taken in the ray
+// set's walking order into buffers kept from one vertex to the next.
+void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, std::size_t first,
+                std::size_t last, std::vector<Outcome>& out) {
+    struct Buffers {
+        std::vector<float3> starts, ends;
+        std::vector<SRayPayload> payloads;
+        std::unique_ptr<bool[]> stopped;
+        std::size_t stoppedSize = 0;
+        std::vector<std::size_t> source;
+    };
+    thread_local Buffers b;
+    const auto count = std::uint32_t(last - first);
+    b.starts.resize(count);
+    b.ends.resize(count);
+    b.payloads.resize(count);
+    if (b.stoppedSize < count) {
+        b.stopped.reset(new bool[count]);
+        b.stoppedSize = count;
+    }
+    b.source.resize(count);
+    const std::uint16_t* order = CachedRayOrder(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::size_t i = first + RayInWalkingOrder(order, k, kRayBatchSize);
+        b.source[k] = i;
+        b.starts[k] = rays[i].start;
+        b.ends[k] = rays[i].end;
+    }
+    bool* const stopped = b.stopped.get();
+    TraceRays(r, rays[first].sector, count, b.starts.data(), b.ends.data(), b.payloads.data(),
+              stopped);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        out[b.source[k]] = WalkOutcome(b.payloads[k], stopped[k], rays[b.source[k]]);
+    }
+}
+
+bool SameBits(const Outcome& a, const Outcome& b) {
+    return a.hit == b.hit && a.surface == b.surface &&
+           std::memcmp(&a.point, &b.point, sizeof a.point) == 0;
 }
 
 // The BVH tracer's answer in the walk's terms: hit or miss, and the distance along the segment.
@@ -233,16 +259,26 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
     // In chunks, so that a full run never holds every ray at once.
     constexpr std::size_t kChunkVertices = 512;
     std::vector<BenchRay> rays;
-    std::vector<Outcome> walk, hit;
+    std::vector<Outcome> walk, single, hit;
+    std::vector<BulkHit> bulk[kBulkModes];
     for (std::size_t first = 0; first < vertices.size(); first += kChunkVertices) {
         rays.clear();
         const std::size_t last = std::min(vertices.size(), first + kChunkVertices);
+        // Each vertex's rays are [bounds[v], bounds[v + 1]).
+        std::vector<std::size_t> bounds{0};
         for (std::size_t i = first; i < last; ++i) {
             AppendRays(r, vertices[i], rays);
+            if (rays.size() > bounds.back()) {
+                bounds.push_back(rays.size());
+            }
         }
         const std::size_t n = rays.size();
         walk.assign(n, {});
+        single.assign(n, {});
         hit.assign(n, {});
+        for (auto& outcomes : bulk) {
+            outcomes.assign(n, {});
+        }
         result.rays += n;
 
         // The single-thread figures are each tracer's best of three rounds, the tracers taking
@@ -255,8 +291,19 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         };
         std::uint64_t blocked = 0;
         const auto walkRays = [&] {
+            for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+                WalkVertex(r, rays, bounds[v], bounds[v + 1], walk);
+            }
+        };
+        const auto walkSingleRays = [&] {
             for (std::size_t i = 0; i < n; ++i) {
-                walk[i] = Walk(r, rays[i]);
+                single[i] = Walk(r, rays[i]);
+            }
+        };
+        const auto bulkRays = [&](int mode) {
+            for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+                TraceBulk(BulkMode(mode), embree.Scene(), &rays[bounds[v]],
+                          bounds[v + 1] - bounds[v], &bulk[mode][bounds[v]]);
             }
         };
         const auto intersectRays = [&] {
@@ -270,20 +317,43 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
                 blocked += Occluded(embree.Scene(), rays[i]);
             }
         };
-        double walkBest = 1e300, intersectBest = 1e300, occludedBest = 1e300;
+        double walkBest = 1e300, singleBest = 1e300, intersectBest = 1e300, occludedBest = 1e300;
+        double bulkBest[kBulkModes];
+        std::fill(bulkBest, bulkBest + kBulkModes, 1e300);
         SettleWorkers();
         for (int round = 0; round < 3; ++round) {
             walkBest = std::min(walkBest, time(walkRays));
+            singleBest = std::min(singleBest, time(walkSingleRays));
             intersectBest = std::min(intersectBest, time(intersectRays));
             occludedBest = std::min(occludedBest, time(occludeRays));
+            for (int mode = 0; mode < kBulkModes; ++mode) {
+                bulkBest[mode] = std::min(bulkBest[mode], time([&] { bulkRays(mode); }));
+            }
         }
         result.walk1 += walkBest;
+        result.single1 += singleBest;
         result.intersect1 += intersectBest;
         result.occluded1 += occludedBest;
+        // The bulk queries answer as the one-ray query does, ray for ray.
+        for (int mode = 0; mode < kBulkModes; ++mode) {
+            result.bulk1[mode] += bulkBest[mode];
+            for (std::size_t i = 0; i < n; ++i) {
+                const BulkHit& b = bulk[mode][i];
+                result.bulkAgree[mode] +=
+                    b.hit == hit[i].hit &&
+                    (!b.hit ||
+                     std::fabs(double(b.distance) - double(hit[i].distance)) <= kDistanceTolerance);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            result.walkSame += SameBits(walk[i], single[i]);
+        }
 
         std::vector<Outcome> again(n);
         auto t = std::chrono::steady_clock::now();
-        tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) { again[i] = Walk(r, rays[i]); });
+        tbb::parallel_for(std::size_t(0), bounds.size() - 1, [&](std::size_t v) {
+            WalkVertex(r, rays, bounds[v], bounds[v + 1], again);
+        });
         result.walkAll += Seconds(t);
         t = std::chrono::steady_clock::now();
         tbb::parallel_for(std::size_t(0), n,

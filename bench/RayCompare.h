@@ -2,6 +2,7 @@
 // The sky and emissive kernel's ray set on sampled vertices, traced by the sector walk and by the
 // comparison tracer on the triangulated solid surfaces, timed and compared ray by ray.
 
+#include "EmbreeModes.h"
 #include "EmbreeScene.h"
 #include "SceneArrays.h"
 
@@ -10,9 +11,13 @@
 
 struct RayCompareResult {
     std::uint64_t rays = 0;
-    double walk1 = 0.0, walkAll = 0.0; // seconds
+    double walk1 = 0.0, walkAll = 0.0; // seconds; a vertex's rays walked together
+    double single1 = 0.0;              // each ray walked alone
+    std::uint64_t walkSame = 0;        // rays on which both walks give the same bits
     double intersect1 = 0.0, intersectAll = 0.0;
     double occluded1 = 0.0;
+    double bulk1[kBulkModes] = {};            // seconds of each bulk mode, one thread
+    std::uint64_t bulkAgree[kBulkModes] = {}; // rays it answers as rtcIntersect1 does
     std::uint64_t hitMissAgree = 0;
     std::uint64_t bothHit = 0;
     std::uint64_t distanceAgree = 0; // of bothHit, within kDistanceTolerance

@@ -1,12 +1,14 @@
 // The sector walk against a general-purpose BVH tracer on generated levels, whole lighting passes
-// as rays per second, and whole-bake time against vertex count. The last line is the worst
-// single-thread ratio of walk to BVH rays per second over the levels measured.
+// as rays per second, and whole-bake time against vertex count. The last two lines are the worst
+// single-thread ratios over the levels measured of walk to BVH rays per second: against its
+// one-ray query, and against the fastest of its bulk modes on each level.
 //
-// Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake]
+// Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake] [--default-bake-only]
 //   --full        every vertex of every level, and bakes up to about 100,000 vertices
 //   --blocks N    sampled blocks of 256 vertices per level (default 8)
 //   --level NAME  only that level of the ray and pass tables (rooms-300 … small-10000)
-//   --no-bake     skip the whole-bake tables
+//   --no-bake     skip the whole-bake tables (and the default bake with either walk)
+//   --default-bake-only  only the default bake with either walk
 
 #include "BakeScaling.h"
 #include "EmbreeScene.h"
@@ -38,6 +40,7 @@ struct Options {
     int blocks = 8;
     std::string level; // empty: every level
     bool bake = true;
+    bool defaultBakeOnly = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -51,9 +54,11 @@ Options ParseOptions(int argc, char** argv) {
             o.level = argv[++i];
         } else if (std::strcmp(argv[i], "--no-bake") == 0) {
             o.bake = false;
+        } else if (std::strcmp(argv[i], "--default-bake-only") == 0) {
+            o.defaultBakeOnly = true;
         } else {
             std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
-                                 "[--no-bake]\n");
+                                 "[--no-bake] [--default-bake-only]\n");
             std::exit(2);
         }
     }
@@ -95,6 +100,41 @@ SpeedUp BestSpeedUp(int sectors) {
     return best;
 }
 
+// The ray table's rooms level of 3,600 sectors.
+constexpr int kDefaultBakeSectors = 3600;
+
+struct DefaultBakes {
+    BakeTiming together; // a vertex's rays walked together
+    BakeTiming alone;    // each ray walked alone
+};
+
+// The faster of two default bakes with each walk, the two taking turns.
+DefaultBakes BestDefaultBakes(int sectors) {
+    DefaultBakes best{};
+    for (int run = 0; run < 2; ++run) {
+        const BakeTiming together = TimeDefaultBake(sectors, false);
+        const BakeTiming alone = TimeDefaultBake(sectors, true);
+        if (run == 0 || together.seconds < best.together.seconds) {
+            best.together = together;
+        }
+        if (run == 0 || alone.seconds < best.alone.seconds) {
+            best.alone = alone;
+        }
+    }
+    return best;
+}
+
+void ReportDefaultBakes() {
+    const DefaultBakes bakes = BestDefaultBakes(kDefaultBakeSectors);
+    std::printf("\nWhole bake, default settings (1024 sky and emissive rays, 1024 indirect rays, 3 "
+                "bounces), rooms-%d, %d vertices, all cores, faster of two each, taking turns\n",
+                kDefaultBakeSectors, bakes.together.vertices);
+    std::printf("rays walked together %.3f s, each ray alone %.3f s: %.2f times faster\n",
+                bakes.together.seconds, bakes.alone.seconds,
+                bakes.alone.seconds / bakes.together.seconds);
+    std::fflush(stdout);
+}
+
 // The build of the walk that the kernels picked, as they pick it.
 const char* WalkBuild() {
     return lanes::UseAvx2Build() ? "walk built for AVX2" : "walk built for the baseline";
@@ -107,12 +147,24 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("veltrane-bench: %u cores, %d rays per vertex, %s, %s\n", cores, kRaysPerVertex,
                 options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
+    if (options.defaultBakeOnly) {
+        ReportDefaultBakes();
+        return 0;
+    }
 
     double worstRatio = 1e30;
+    double worstBestRatio = 1e30;
     const int sizes[] = {300, 3600, 10000};
-    std::printf("\nSky and emissive ray set, Mrays/s (walk = TraceRay, bvh = rtcIntersect1, "
-                "occ = rtcOccluded1; 1t = one thread, all = %u threads)\n",
+    std::printf("\nSky and emissive ray set, Mrays/s (walk = TraceRays, a vertex's rays together; "
+                "ray = TraceRay, each ray alone; bvh = rtcIntersect1, occ = rtcOccluded1; 1t = "
+                "one thread, all = %u threads)\n",
                 cores);
+    std::printf(
+        "bulk modes, one thread, each vertex's rays: p8 = rtcIntersect8, p16 = "
+        "rtcIntersect16 packets, s1M = one rtcIntersect1M stream; c = coherent, i = "
+        "incoherent flag; best = the fastest of them; b/best = walk over best; bulk%% = the "
+        "lowest share of rays a bulk mode answers as rtcIntersect1 does (hit/miss, "
+        "distance within 1e-3); same%% = rays the two walks give the same bits\n");
     std::printf("agree = same hit/miss; graze = rays decided within 1e-3 of their start, at "
                 "their own corner (either tracer stops there, or the walk finds no exit there); "
                 "gdiff = graze rays on which the tracers differ (hit/miss or distance); unexpl = "
@@ -123,12 +175,16 @@ int main(int argc, char** argv) {
                 "0.01 (grazing an edge or lying in a plane); clear = hit/miss agreement on the "
                 "remaining rays; cdist = of those hit by both, distances within 1e-3; maxdist = "
                 "largest distance difference on them\n");
-    std::printf(
-        "%-6s %6s %8s %9s | %7s %7s %7s %6s | %7s %7s | %7s %6s | %8s %7s %7s %6s %7s %9s %8s "
-        "%8s\n",
-        "level", "sect", "verts", "rays", "walk1t", "bvh1t", "occ1t", "ratio", "walkAll", "bvhAll",
-        "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl", "edge%", "clear%", "cdist%",
-        "maxdist");
+    std::printf("%-6s %6s %8s %9s | %7s %7s %7s %7s %6s |", "level", "sect", "verts", "rays",
+                "walk1t", "ray1t", "bvh1t", "occ1t", "ratio");
+    for (int mode = 0; mode < kBulkModes; ++mode) {
+        std::printf(" %5s", BulkModeName(BulkMode(mode)));
+    }
+    std::printf(" %5s %6s %7s %7s |", "best", "b/best", "bulk%", "same%");
+    std::printf(" %7s %7s | %7s %6s | %8s %7s %7s %6s %7s %9s %8s "
+                "%8s\n",
+                "walkAll", "bvhAll", "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl",
+                "edge%", "clear%", "cdist%", "maxdist");
     std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
     for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
         for (int size : sizes) {
@@ -150,14 +206,28 @@ int main(int argc, char** argv) {
             const double bvh1 = Mrays(c.rays, c.intersect1);
             const double ratio = walk1 / bvh1;
             worstRatio = std::min(worstRatio, ratio);
+            double best = 0.0;
+            std::uint64_t bulkAgree = c.rays;
+            for (int mode = 0; mode < kBulkModes; ++mode) {
+                best = std::max(best, Mrays(c.rays, c.bulk1[mode]));
+                bulkAgree = std::min(bulkAgree, c.bulkAgree[mode]);
+            }
+            worstBestRatio = std::min(worstBestRatio, walk1 / best);
             const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
-            std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %6.2f | %7.2f %7.2f | %7.2f "
-                        "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
+            std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %7.2f %6.2f |",
                         std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
-                        scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1, bvh1,
-                        Mrays(c.rays, c.occluded1), ratio, Mrays(c.rays, c.walkAll),
-                        Mrays(c.rays, c.intersectAll), Mrays(sky.rays, sky.seconds1),
-                        Mrays(sky.rays, sky.seconds1) / bvh1,
+                        scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1,
+                        Mrays(c.rays, c.single1), bvh1, Mrays(c.rays, c.occluded1), ratio);
+            for (int mode = 0; mode < kBulkModes; ++mode) {
+                std::printf(" %5.2f", Mrays(c.rays, c.bulk1[mode]));
+            }
+            std::printf(" %5.2f %6.2f %7.3f %7.3f |", best, walk1 / best,
+                        100.0 * double(bulkAgree) / double(c.rays),
+                        100.0 * double(c.walkSame) / double(c.rays));
+            std::printf(" %7.2f %7.2f | %7.2f "
+                        "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
+                        Mrays(c.rays, c.walkAll), Mrays(c.rays, c.intersectAll),
+                        Mrays(sky.rays, sky.seconds1), Mrays(sky.rays, sky.seconds1) / bvh1,
                         100.0 * double(c.hitMissAgree) / double(c.rays),
                         100.0 * double(c.grazing) / double(c.rays),
                         100.0 * double(c.startDiffer) / double(c.rays),
@@ -223,8 +293,11 @@ int main(int argc, char** argv) {
         std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n",
                     speedUp.one.seconds, speedUp.all.seconds,
                     speedUp.one.seconds / speedUp.all.seconds, speedUp.one.vertices);
+
+        ReportDefaultBakes();
     }
 
     std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
+    std::printf("walk/best-embree ratio (1 thread, worst profile): %.2f\n", worstBestRatio);
     return 0;
 }

@@ -2,13 +2,16 @@
 
 #include "kernels/KernelMath.h"
 #include "kernels/Lanes.h"
+#include "kernels/RayBatch.h"
 #include "kernels/WalkExit.h"
 #include "kernels/WalkGeometry.h"
 #include "platform/math/PortableMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -17,7 +20,6 @@ constexpr float kPoleThreshold = 0.999f;
 constexpr float kRayFloor = 0.0001f;
 constexpr float kPhiConstant = 3.141592f;
 constexpr float kInvTwoPow32 = 2.3283064365386963e-10f;
-constexpr float kInterpolationGuard = 1e-5f;
 
 bool TestMask(const std::uint32_t* words, std::uint32_t wordCount, std::uint32_t index) {
     const std::uint32_t word = index / 32;
@@ -127,25 +129,7 @@ template <EReflection kReflection, bool kPrepared>
         if (current < 0) {
             continue; // a solid surface: the loop ends
         }
-        if (exit.flags & EGpuSurface_IsVisible) {
-            const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(hitSurface));
-            const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
-            float4 albedo = s.albedo;
-            if (translucent) {
-                albedo *= kSurfaceAlpha;
-            }
-            if constexpr (kReflection == EReflection::Gather) {
-                float4 emissive = s.emissive;
-                if (translucent) {
-                    emissive *= kSurfaceAlpha;
-                }
-                const float4 light = InterpolateSurfaceLight(r, hitSurface, hit);
-                payload.reflection += (albedo * light + emissive) * payload.attenuation;
-            }
-            if (translucent) {
-                payload.attenuation *= AddScalar(albedo, 1.0f - kSurfaceAlpha);
-            }
-        }
+        CrossAdjoin<kReflection>(r, payload, hitSurface, exit.flags, hit);
         ++recurse;
     }
     return payload.nHitSurfaceIndex >= 0;
@@ -216,25 +200,73 @@ float3 GenRay(std::uint32_t n, std::uint32_t m) {
                        cosTheta);
 }
 
-const float3* CachedRaySet(std::uint32_t m) {
+namespace {
+
+// A 16-bit value's bits spread to the even bits of a 32-bit one.
+std::uint32_t SpreadBits(std::uint32_t v) {
+    v = (v | (v << 8)) & 0x00FF00FFu;
+    v = (v | (v << 4)) & 0x0F0F0F0Fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+}
+
+// Where a tangent-space direction falls on a Z-order curve over the unit disk it projects to:
+// directions near each other on the curve are near each other on the hemisphere.
+std::uint32_t DiskCurveKey(float3 d) {
+    const auto quantize = [](float c) {
+        return std::uint32_t(std::lround(double(std::clamp(c, -1.0f, 1.0f)) * 32767.0 + 32767.0));
+    };
+    return SpreadBits(quantize(d.x)) | (SpreadBits(quantize(d.y)) << 1);
+}
+
+struct SRaySet {
+    std::vector<float3> rays;
+    std::vector<std::uint16_t> order;
+};
+
+// The set and its walking order for m rays, made once and shared read-only by the workers once
+// filled. Not per thread: a thread_local with a destructor pins the module in memory for as long
+// as the device's worker threads live, so that unloading it would keep its old state for the
+// next load.
+const SRaySet* CachedSet(std::uint32_t m) {
     constexpr std::uint32_t kLargestCachedSet = 1u << 16;
     if (m == 0 || m > kLargestCachedSet) {
         return nullptr;
     }
-    // One set per ray count, shared read-only by the workers once it is filled. Not per thread:
-    // a thread_local with a destructor pins the module in memory for as long as the device's
-    // worker threads live, so that unloading it would keep its old state for the next load.
     static std::mutex mutex;
-    static std::map<std::uint32_t, std::vector<float3>> sets;
+    static std::map<std::uint32_t, SRaySet> sets;
     const std::lock_guard lock(mutex);
     const auto [entry, added] = sets.try_emplace(m);
+    SRaySet& set = entry->second;
     if (added) {
-        entry->second.resize(m);
+        set.rays.resize(m);
         for (std::uint32_t n = 0; n < m; ++n) {
-            entry->second[n] = GenRay(n, m);
+            set.rays[n] = GenRay(n, m);
+        }
+        set.order.resize(m);
+        for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
+            const std::uint32_t count = std::min(kRayBatchSize, m - first);
+            std::uint16_t* order = set.order.data() + first;
+            std::iota(order, order + count, std::uint16_t(0));
+            std::stable_sort(order, order + count, [&](std::uint16_t a, std::uint16_t b) {
+                return DiskCurveKey(set.rays[first + a]) < DiskCurveKey(set.rays[first + b]);
+            });
         }
     }
-    return entry->second.data();
+    return &set;
+}
+
+} // namespace
+
+const float3* CachedRaySet(std::uint32_t m) {
+    const SRaySet* set = CachedSet(m);
+    return set != nullptr ? set->rays.data() : nullptr;
+}
+
+const std::uint16_t* CachedRayOrder(std::uint32_t m) {
+    const SRaySet* set = CachedSet(m);
+    return set != nullptr ? set->order.data() : nullptr;
 }
 
 namespace {

@@ -15,6 +15,7 @@ inline constexpr float kRayBias = -1e-4f;              // rays start this far be
 inline constexpr std::int32_t kMaxRecursion = 256;     // most adjoins one ray may cross
 inline constexpr float kPlaneTolerance = 1e-5f;        // a segment end this close is on a plane
 inline constexpr float kEdgeTolerance = -1e-4f;        // edge test slack (in edge-length units)
+inline constexpr float kInterpolationGuard = 1e-5f; // keeps light interpolation's divisions finite
 
 // The outcome of a ray walk.
 struct SRayPayload {
@@ -61,6 +62,17 @@ float3 GenRay(std::uint32_t n, std::uint32_t m);
 // pass does not repeat the trigonometry for every vertex. Null when m is 0 or too large to keep
 // (callers then use GenRay).
 const float3* CachedRaySet(std::uint32_t m);
+
+// The order in which a batch walks the set's rays: within each run of kRayBatchSize rays of the
+// set (see RayBatch.h), offset order[first + k] goes k-th, so that rays of nearly the same
+// direction go side by side. Null when CachedRaySet(m) is.
+const std::uint16_t* CachedRayOrder(std::uint32_t m);
+
+// The ray of the set that goes k-th in that order (k itself without an order).
+inline std::uint32_t RayInWalkingOrder(const std::uint16_t* order, std::uint32_t k,
+                                       std::uint32_t runSize) {
+    return order != nullptr ? k / runSize * runSize + order[k] : k;
+}
 
 // GenRay(n, m) from the set when there is one.
 inline float3 RayOfSet(const float3* set, std::uint32_t n, std::uint32_t m) {

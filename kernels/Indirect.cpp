@@ -2,24 +2,22 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/RayBatch.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-// What one ray brings back; false when the walk is not stopped by a visible surface.
-bool RayBounce(const LightingResources& r, const SVertexData& vd, float3 d, float4& light) {
-    SRayPayload payload{};
-    payload.reflection = Splat(0.0f);
-    if (!TraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
-                  vd.vertex + d * kSkyDistance, EReflection::Gather)) {
-        return false;
-    }
+// What a ray that the walk stopped brings back, given the light at its hit; false when the
+// surface that stopped it is not visible.
+bool RayBounce(const LightingResources& r, const SRayPayload& payload, float4 hitLight,
+               float4& light) {
     const SSurface& hit = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex));
     if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
         return false;
     }
-    light = hit.albedo * InterpolateSurfaceLight(r, payload.nHitSurfaceIndex, payload.hitPos) *
-                payload.attenuation +
-            payload.reflection;
+    light = hit.albedo * hitLight * payload.attenuation + payload.reflection;
     return true;
 }
 
@@ -37,17 +35,24 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
+    const std::uint16_t* order = CachedRayOrder(m);
 
+    // Lane t of the group sums rays t, t + kGroupSize, ... in that order, whichever batch they
+    // are walked in.
     float4 shared[kGroupSize];
-    for (std::uint32_t t = 0; t < kGroupSize; ++t) {
-        float4 sum = Splat(0.0f);
-        for (std::uint32_t n = t; n < m; n += kGroupSize) {
+    std::fill(std::begin(shared), std::end(shared), Splat(0.0f));
+    SVertexRays batch;
+    float4 hitLight[kRayBatchSize];
+    for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
+        const std::uint32_t count = std::min(kRayBatchSize, m - first);
+        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Gather);
+        batch.InterpolateHitLight(r, hitLight);
+        for (std::uint32_t k = 0; k < count; ++k) {
             float4 light;
-            if (RayBounce(r, vd, ToWorld(frame, RayOfSet(rays, n, m)), light)) {
-                sum += light;
+            if (batch.stopped[k] && RayBounce(r, batch.payloads[k], hitLight[k], light)) {
+                shared[(first + k) % kGroupSize] += light;
             }
         }
-        shared[t] = sum;
     }
     ReduceSum(shared);
     const float4 bounce = shared[0] / float(m);

@@ -41,6 +41,9 @@ struct LightingResources {
     const WalkGeometry* walk = nullptr;
     // Optional: which lights may reach each part of the level (see LightGrid.h); same bits.
     const LightGrid* lightGrid = nullptr;
+    // Walk each ray alone and interpolate the light at each hit alone, even where the kernels
+    // would take many rays together (to compare the two ways' speed); same bits.
+    bool singleRayWalk = false;
 };
 
 // The vertex normals kernel has its own layout.

@@ -2,6 +2,10 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/RayBatch.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -13,14 +17,9 @@ struct SkyParams {
     float4 skyColor;
 };
 
-// What one ray brings back (radiance times transmission); false when the walk is not stopped.
-bool RayRadiance(const LightingResources& r, const SVertexData& vd, const SkyParams& params,
-                 float3 d, float4& light) {
-    SRayPayload payload{};
-    if (!TraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
-                  vd.vertex + d * kSkyDistance)) {
-        return false;
-    }
+// What a ray in direction `d` that the walk stopped brings back (radiance times transmission).
+float4 RayRadiance(const LightingResources& r, const SkyParams& params, float3 d,
+                   const SRayPayload& payload) {
     const SSurface& hit = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex));
     float4 attenuation = payload.attenuation;
     float4 radiance = Splat(0.0f);
@@ -36,8 +35,7 @@ bool RayRadiance(const LightingResources& r, const SVertexData& vd, const SkyPar
                (params.bakeFlags & ELightBake_Emissive) != 0) {
         radiance = hit.emissive;
     }
-    light = radiance * attenuation;
-    return true;
+    return radiance * attenuation;
 }
 
 } // namespace
@@ -60,17 +58,22 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
+    const std::uint16_t* order = CachedRayOrder(m);
 
+    // Lane t of the group sums rays t, t + kGroupSize, ... in that order, whichever batch they
+    // are walked in.
     float4 shared[kGroupSize];
-    for (std::uint32_t t = 0; t < kGroupSize; ++t) {
-        float4 sum = Splat(0.0f);
-        for (std::uint32_t n = t; n < m; n += kGroupSize) {
-            float4 light;
-            if (RayRadiance(r, vd, params, ToWorld(frame, RayOfSet(rays, n, m)), light)) {
-                sum += light;
+    std::fill(std::begin(shared), std::end(shared), Splat(0.0f));
+    SVertexRays batch;
+    for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
+        const std::uint32_t count = std::min(kRayBatchSize, m - first);
+        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Skip);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (batch.stopped[k]) {
+                shared[(first + k) % kGroupSize] +=
+                    RayRadiance(r, params, batch.directions[k], batch.payloads[k]);
             }
         }
-        shared[t] = sum;
     }
     ReduceSum(shared);
     if (groupIndex < r.nVertexAccumulation) {

@@ -98,3 +98,31 @@ struct SWalkExit {
     }
     return {start, -1, -1, 0};
 }
+
+// What crossing an adjoin does to a ray's payload: a visible adjoin's light is gathered (when
+// asked) and a translucent one attenuates what lies beyond it.
+template <EReflection kReflection>
+[[gnu::always_inline]] inline void CrossAdjoin(const LightingResources& r, SRayPayload& payload,
+                                               std::int32_t surface, std::uint32_t flags,
+                                               float3 hit) {
+    if ((flags & EGpuSurface_IsVisible) == 0) {
+        return;
+    }
+    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surface));
+    const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
+    float4 albedo = s.albedo;
+    if (translucent) {
+        albedo *= kSurfaceAlpha;
+    }
+    if constexpr (kReflection == EReflection::Gather) {
+        float4 emissive = s.emissive;
+        if (translucent) {
+            emissive *= kSurfaceAlpha;
+        }
+        const float4 light = InterpolateSurfaceLight(r, surface, hit);
+        payload.reflection += (albedo * light + emissive) * payload.attenuation;
+    }
+    if (translucent) {
+        payload.attenuation *= AddScalar(albedo, 1.0f - kSurfaceAlpha);
+    }
+}

@@ -1,5 +1,6 @@
 // The sky and emissive and the indirect kernels add the same bits as their plain reference
-// versions on generated levels, for several ray counts (the kernels keep a per-thread ray set).
+// versions on generated levels, for several ray counts (the kernels keep a shared ray set), with
+// rays walked together and each alone.
 #include "ReferenceKernels.h"
 #include "bench/SceneArrays.h"
 #include "kernels/Baking.h"
@@ -54,26 +55,32 @@ TEST_P(KernelReferenceTest, SkyEmissiveAndIndirectAddTheReferenceBits) {
     const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
     LightingResources r = scene.Resources();
     r.walk = walk.get();
-    std::size_t lit = 0;
-    for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 5) {
-        const std::size_t i = std::size_t(v);
-        scene.accumulation[i] = Splat(0.0f);
-        SkyEmissiveGroup(r, std::uint32_t(v));
-        ASSERT_TRUE(SameBits(scene.accumulation[i], ReferenceSkyEmissive(r, v)))
-            << "sky and emissive, vertex " << v;
-        lit += scene.accumulation[i].w > 0.0f;
+    // Rays walked together (as the kernels do), and each alone.
+    for (const bool single : {false, true}) {
+        r.singleRayWalk = single;
+        std::size_t lit = 0;
+        for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 5) {
+            const std::size_t i = std::size_t(v);
+            scene.accumulation[i] = Splat(0.0f);
+            SkyEmissiveGroup(r, std::uint32_t(v));
+            ASSERT_TRUE(SameBits(scene.accumulation[i], ReferenceSkyEmissive(r, v)))
+                << "sky and emissive, vertex " << v << (single ? ", single rays" : "");
+            lit += scene.accumulation[i].w > 0.0f;
 
-        scene.accumulation[i] = Splat(0.0f);
-        IndirectGroup(r, std::uint32_t(v));
-        ASSERT_TRUE(SameBits(scene.accumulation[i], ReferenceIndirect(r, v)))
-            << "indirect, vertex " << v;
+            scene.accumulation[i] = Splat(0.0f);
+            IndirectGroup(r, std::uint32_t(v));
+            ASSERT_TRUE(SameBits(scene.accumulation[i], ReferenceIndirect(r, v)))
+                << "indirect, vertex " << v << (single ? ", single rays" : "");
+        }
+        EXPECT_GT(lit, 100u) << "the sample is mostly lit";
     }
-    EXPECT_GT(lit, 100u) << "the sample is mostly lit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KernelReferenceTest,
                          ::testing::Values(KernelCase{LevelProfile::Rooms, 256},
                                            KernelCase{LevelProfile::Open, 300},
-                                           KernelCase{LevelProfile::Small, 64}));
+                                           KernelCase{LevelProfile::Small, 64},
+                                           // More rays than the kernels walk in one run.
+                                           KernelCase{LevelProfile::Small, 1100}));
 
 } // namespace

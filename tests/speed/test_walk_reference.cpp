@@ -1,9 +1,11 @@
 // The kernels' sector walk, over the records and over its prepared walk records, gives the same
 // bits as the plain reference walk on generated levels, over the sky and emissive kernel's own ray
-// set, with and without gathering adjoin light.
+// set, with and without gathering adjoin light; the batched walk gives each ray the single-ray
+// walk's bits.
 #include "ReferenceWalk.h"
 #include "bench/SceneArrays.h"
 #include "kernels/KernelMath.h"
+#include "kernels/RayBatch.h"
 #include "kernels/WalkGeometry.h"
 #include "tools/levelgen/LevelGen.h"
 
@@ -39,6 +41,31 @@ void DressPortals(SceneArrays& scene) {
         scene.colorsRead[v] = {f, 1.0f - f, 0.5f * f, 0.25f};
     }
 }
+
+// Every corner and every edge's midpoint of a sector's surfaces, and their mean: rays from the
+// middle through them are decided within the tolerances, where a walk's grouping of planes, edges
+// or rays would show first.
+struct SectorTargets {
+    std::vector<float3> points;
+    float3 middle = make_float3(0.0f, 0.0f, 0.0f);
+
+    SectorTargets(const SceneArrays& scene, std::uint32_t index) {
+        const SSector& sector = scene.sectors[index];
+        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
+            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
+            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
+                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
+                const float3 q =
+                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
+                points.push_back(p);
+                points.push_back((p + q) * 0.5f);
+            }
+        }
+        for (const float3 p : points) {
+            middle += p * (1.0f / float(points.size()));
+        }
+    }
+};
 
 bool SameBits(const SRayPayload& a, const SRayPayload& b, bool fast, bool reference) {
     return fast == reference && std::memcmp(&a, &b, sizeof a) == 0;
@@ -101,22 +128,9 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     // surfaces: each one is decided within the tolerances, where the prepared walk's grouping of
     // planes and edges would show first.
     for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
-        const SSector& sector = scene.sectors[i];
-        std::vector<float3> corners;
-        for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
-            const SSurface& s = scene.surfaces[sector.nFirstSurface + k];
-            for (std::uint32_t c = 0; c < s.nNumVertices; ++c) {
-                const float3 p = xyz(scene.vertices[s.nFirstVertex + c].position);
-                const float3 q =
-                    xyz(scene.vertices[s.nFirstVertex + (c + 1) % s.nNumVertices].position);
-                corners.push_back(p);
-                corners.push_back((p + q) * 0.5f);
-            }
-        }
-        float3 middle = make_float3(0.0f, 0.0f, 0.0f);
-        for (const float3 p : corners) {
-            middle += p * (1.0f / float(corners.size()));
-        }
+        const SectorTargets targets(scene, i);
+        const std::vector<float3>& corners = targets.points;
+        const float3 middle = targets.middle;
         for (std::size_t k = 0; k < corners.size(); ++k) {
             const float3 d = normalize(corners[k] - middle);
             check(std::int32_t(i), middle, middle + d * kSkyDistance, "sector", std::int32_t(i));
@@ -130,6 +144,125 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     EXPECT_GT(stopped, rays / 2);
     EXPECT_GT(reflecting, 0u);
     EXPECT_GT(attenuated, 0u);
+}
+
+// The sector each surface belongs to, and the sectors its adjoins lead to.
+struct SectorMap {
+    std::vector<std::int32_t> owner;
+    std::vector<std::vector<std::int32_t>> neighbours;
+
+    explicit SectorMap(const SceneArrays& scene)
+        : owner(scene.surfaces.size(), -1), neighbours(scene.sectors.size()) {
+        for (std::size_t i = 0; i < scene.sectors.size(); ++i) {
+            const SSector& sector = scene.sectors[i];
+            for (std::uint32_t k = 0; k < sector.nNumSurfaces; ++k) {
+                owner[sector.nFirstSurface + k] = std::int32_t(i);
+                neighbours[i].push_back(scene.surfaces[sector.nFirstSurface + k].nAdjoinSector);
+            }
+        }
+    }
+
+    // Whether a ray from `start` that stopped on `surface` crossed two adjoins or more.
+    bool Beyond(std::int32_t start, std::int32_t surface) const {
+        const std::int32_t end = owner[std::size_t(surface)];
+        const auto& next = neighbours[std::size_t(start)];
+        return end != start && std::find(next.begin(), next.end(), end) == next.end();
+    }
+};
+
+// Many rays walked together give each ray the bits that TraceRay gives it, with and without
+// gathering adjoin light: each vertex's kernel rays in the kernels' walking order (some vertices
+// with more rays than one run takes), the same rays cut short so that most end inside their
+// sector, rays from the middle of each sector through its corners and edges, and rays from no
+// sector.
+TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(GetParam(), 75, 21));
+    RefHost host(builder.Take());
+    SceneArrays scene = GatherScene(host, 4);
+    DressPortals(scene);
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+    ASSERT_NE(walk, nullptr);
+    LightingResources r = scene.Resources();
+    r.walk = walk.get();
+    const SectorMap map(scene);
+
+    std::uint64_t rays = 0, misses = 0, beyond = 0, attenuated = 0, reflecting = 0;
+    std::vector<SRayPayload> together;
+    const auto check = [&](std::int32_t sector, const std::vector<float3>& starts,
+                           const std::vector<float3>& ends, const char* what, std::int32_t which) {
+        const auto n = std::uint32_t(starts.size());
+        const float4 callerReflection{0.25f, 0.5f, 0.75f, 1.0f};
+        for (const EReflection mode : {EReflection::Skip, EReflection::Gather}) {
+            together.assign(n, SRayPayload{});
+            for (SRayPayload& p : together) {
+                p.reflection = callerReflection;
+            }
+            const std::unique_ptr<bool[]> stopped(new bool[n]);
+            TraceRays(r, sector, n, starts.data(), ends.data(), together.data(), stopped.get(),
+                      mode);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                SRayPayload alone{};
+                alone.reflection = callerReflection;
+                const bool stops = TraceRay(r, alone, sector, starts[i], ends[i], mode);
+                ASSERT_EQ(stopped[i], stops) << what << " " << which << ", ray " << i;
+                ASSERT_EQ(std::memcmp(&together[i], &alone, sizeof alone), 0)
+                    << what << " " << which << ", ray " << i
+                    << (mode == EReflection::Gather ? " gathering" : "");
+                if (mode == EReflection::Gather) {
+                    ++rays;
+                    misses += !stops;
+                    beyond += stops && sector >= 0 && map.Beyond(sector, alone.nHitSurfaceIndex);
+                    attenuated += alone.attenuation.x < 1.0f;
+                    reflecting += alone.reflection.x > callerReflection.x;
+                }
+            }
+        }
+    };
+    std::vector<float3> starts, ends, shortEnds;
+    for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
+        SVertexData vd;
+        if (!GetVertexData(r, vd, v)) {
+            continue;
+        }
+        const STangentFrame frame = GenerateTangentFrame(vd.normal);
+        const std::uint32_t m = v % 60 == 0 ? 1100 : 64;
+        const std::uint16_t* order = CachedRayOrder(m);
+        starts.clear();
+        ends.clear();
+        shortEnds.clear();
+        for (std::uint32_t k = 0; k < m; ++k) {
+            const float3 d = ToWorld(frame, GenRay(RayInWalkingOrder(order, k, kRayBatchSize), m));
+            starts.push_back(vd.vertex + d * kRayBias);
+            ends.push_back(vd.vertex + d * kSkyDistance);
+            shortEnds.push_back(vd.vertex + d * 0.75f);
+        }
+        check(vd.nSectorIndex, starts, ends, "vertex", v);
+        check(vd.nSectorIndex, starts, shortEnds, "short, vertex", v);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
+        const SectorTargets targets(scene, i);
+        starts.assign(targets.points.size(), targets.middle);
+        ends.clear();
+        for (const float3 p : targets.points) {
+            ends.push_back(targets.middle + normalize(p - targets.middle) * kSkyDistance);
+        }
+        check(std::int32_t(i), starts, ends, "sector", std::int32_t(i));
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (i == 0) {
+            check(-1, starts, ends, "no sector", -1);
+        }
+    }
+    // The rays saw every kind of walk.
+    EXPECT_GT(rays, 10000u);
+    EXPECT_GT(misses, rays / 10);
+    EXPECT_GT(beyond, rays / 100);
+    EXPECT_GT(attenuated, 0u);
+    EXPECT_GT(reflecting, 0u);
 }
 
 // The kernels' interpolation gives the reference's bits at corners, on edges, inside and outside

@@ -1,0 +1,178 @@
+#include "kernels/RayBatch.h"
+
+#include "kernels/KernelMath.h"
+#include "kernels/Lanes.h"
+#include "kernels/WalkExit.h"
+#include "kernels/WalkGeometry.h"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+// The eight-wide helpers of the walk are always inlined into its two CPU builds, so no 32-byte
+// vector is ever passed between functions and the baseline build's note about that calling
+// convention does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+// The AVX2 build, where the compiler can target it; otherwise a second baseline build.
+// RAY_BATCH_AVX2 tells the body which one it is.
+#if LANES_HAS_AVX2_BUILD && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define RAY_BATCH_AVX2 1
+#else
+#define RAY_BATCH_AVX2 0
+#endif
+namespace batch_avx2 {
+#include "kernels/RayBatchWalk.inl"
+} // namespace batch_avx2
+#if RAY_BATCH_AVX2
+#pragma GCC pop_options
+#endif
+#undef RAY_BATCH_AVX2
+
+#define RAY_BATCH_AVX2 0
+namespace batch_baseline {
+#include "kernels/RayBatchWalk.inl"
+} // namespace batch_baseline
+#undef RAY_BATCH_AVX2
+
+namespace {
+
+template <EReflection kReflection>
+LANES_AVX2_BUILD void TraceRaysAvx2(const LightingResources& r, std::int32_t sectorIndex,
+                                    std::uint32_t count, const float3* starts, const float3* ends,
+                                    SRayPayload* payloads, bool* stopped) {
+    batch_avx2::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, payloads, stopped);
+}
+
+template <EReflection kReflection>
+void TraceRaysBaseline(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+                       const float3* starts, const float3* ends, SRayPayload* payloads,
+                       bool* stopped) {
+    batch_baseline::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, payloads,
+                                               stopped);
+}
+
+LANES_AVX2_BUILD void InterpolateAvx2(const LightingResources& r, const SSurface& s,
+                                      const float* xs, const float* ys, const float* zs,
+                                      float4* out) {
+    batch_avx2::InterpolateLanes(r, s, xs, ys, zs, out);
+}
+
+void InterpolateBaseline(const LightingResources& r, const SSurface& s, const float* xs,
+                         const float* ys, const float* zs, float4* out) {
+    batch_baseline::InterpolateLanes(r, s, xs, ys, zs, out);
+}
+
+using TraceRaysFn = void (*)(const LightingResources&, std::int32_t, std::uint32_t, const float3*,
+                             const float3*, SRayPayload*, bool*);
+
+// Chosen once, when the module loads.
+const bool gAvx2 = lanes::UseAvx2Build();
+const TraceRaysFn gSkip =
+    gAvx2 ? &TraceRaysAvx2<EReflection::Skip> : &TraceRaysBaseline<EReflection::Skip>;
+const TraceRaysFn gGather =
+    gAvx2 ? &TraceRaysAvx2<EReflection::Gather> : &TraceRaysBaseline<EReflection::Gather>;
+
+const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
+
+} // namespace
+
+void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+               const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
+               EReflection reflection) {
+    if (r.walk == nullptr || r.singleRayWalk) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            stopped[i] = TraceRay(r, payloads[i], sectorIndex, starts[i], ends[i], reflection);
+        }
+        return;
+    }
+    (reflection == EReflection::Gather ? gGather : gSkip)(r, sectorIndex, count, starts, ends,
+                                                          payloads, stopped);
+}
+
+void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
+                        const STangentFrame& frame, const float3* set, const std::uint16_t* order,
+                        std::uint32_t first, std::uint32_t count, std::uint32_t m,
+                        EReflection reflection) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t ray = RayInWalkingOrder(order, first + k, kRayBatchSize) - first;
+        const float3 d = ToWorld(frame, RayOfSet(set, first + ray, m));
+        directions[ray] = d;
+        rayOf_[k] = std::uint16_t(ray);
+        starts_[k] = vd.vertex + d * kRayBias;
+        ends_[k] = vd.vertex + d * kSkyDistance;
+        walked_[k].reflection = Splat(0.0f); // the walk sets the rest
+    }
+    count_ = count;
+    TraceRays(r, vd.nSectorIndex, count, starts_, ends_, walked_, walkedStopped_, reflection);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        payloads[rayOf_[k]] = walked_[k];
+        stopped[rayOf_[k]] = walkedStopped_[k];
+    }
+}
+
+void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
+    const auto lit = [&](std::uint32_t k) {
+        return walkedStopped_[k] &&
+               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex)).nFlags &
+                EGpuSurface_IsVisible) != 0;
+    };
+    if (r.singleRayWalk) {
+        // Ray by ray, as the single-ray walk's kernels did.
+        for (std::uint32_t k = 0; k < count_; ++k) {
+            if (lit(k)) {
+                light[rayOf_[k]] =
+                    InterpolateSurfaceLight(r, walked_[k].nHitSurfaceIndex, walked_[k].hitPos);
+            }
+        }
+        return;
+    }
+    // The rays that stopped on a visible surface, grouped by that surface.
+    std::uint64_t keys[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t k = 0; k < count_; ++k) {
+        if (lit(k)) {
+            keys[n++] = (std::uint64_t(std::uint32_t(walked_[k].nHitSurfaceIndex)) << 32) | k;
+        }
+    }
+    batch_baseline::GroupByHighWord(keys, n);
+    constexpr std::uint32_t kLanes = 8;
+    alignas(32) float xs[kLanes], ys[kLanes], zs[kLanes];
+    float4 values[kLanes];
+    std::uint32_t rays[kLanes];
+    for (std::uint32_t at = 0; at < n;) {
+        const auto surface = std::uint32_t(keys[at] >> 32);
+        std::uint32_t lanes = 0;
+        for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
+            const auto k = std::uint32_t(keys[at]);
+            rays[lanes] = rayOf_[k];
+            xs[lanes] = walked_[k].hitPos.x;
+            ys[lanes] = walked_[k].hitPos.y;
+            zs[lanes] = walked_[k].hitPos.z;
+            ++lanes;
+        }
+        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, surface);
+        if (r.aVertexColors == nullptr || s.nNumVertices == 0) {
+            for (std::uint32_t i = 0; i < lanes; ++i) {
+                light[rays[i]] = Splat(0.0f); // nothing bound reads as zero
+            }
+            continue;
+        }
+        for (std::uint32_t i = lanes; i < kLanes; ++i) {
+            xs[i] = xs[0]; // unused lanes repeat the first point
+            ys[i] = ys[0];
+            zs[i] = zs[0];
+        }
+        gInterpolate(r, s, xs, ys, zs, values);
+        for (std::uint32_t i = 0; i < lanes; ++i) {
+            light[rays[i]] = values[i];
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Many rays that start in one sector, walked together: the rays that are in the same sector at
+// the same step test that sector's surfaces side by side, eight rays to a vector, so that a
+// sector's records are read once for many rays. Each ray does exactly the operations of
+// TraceRay, in the same order, and gets the same bits.
+
+#include "kernels/Baking.h"
+
+#include <cstdint>
+
+// Rays are walked in runs of at most this many; callers may keep their results in blocks of it.
+inline constexpr std::uint32_t kRayBatchSize = 512;
+
+// Ray i goes from starts[i] to ends[i]; every ray starts in `sectorIndex`. payloads[i] and
+// stopped[i] get what TraceRay gives that ray (each payload's reflection is the caller's to zero
+// before, as with TraceRay). Without the prepared walk records, or when r.singleRayWalk is set,
+// the rays are handed to TraceRay one at a time.
+void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+               const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
+               EReflection reflection = EReflection::Skip);
+
+// One vertex's rays of a kernel's ray set, a batch at a time: the directions in level space, the
+// segments as the kernels trace them (from kRayBias behind the vertex to kSkyDistance along the
+// direction), and what the walk gave each one, by ray. The walk takes them in the set's walking
+// order (CachedRayOrder).
+struct SVertexRays {
+    float3 directions[kRayBatchSize];
+    SRayPayload payloads[kRayBatchSize];
+    bool stopped[kRayBatchSize];
+
+    // Rays first .. first + count - 1 of the m-ray set (`set` from CachedRaySet and `order` from
+    // CachedRayOrder, both null or neither).
+    void Trace(const LightingResources& r, const SVertexData& vd, const STangentFrame& frame,
+               const float3* set, const std::uint16_t* order, std::uint32_t first,
+               std::uint32_t count, std::uint32_t m, EReflection reflection);
+
+    // light[k] = InterpolateSurfaceLight at the hit of every traced ray k that stopped on a
+    // visible surface (the others' are left alone): the rays that stopped on one surface eight at
+    // a time (one at a time when r.singleRayWalk is set).
+    void InterpolateHitLight(const LightingResources& r, float4* light) const;
+
+private:
+    std::uint32_t count_ = 0;
+    // The same, in walking order.
+    std::uint16_t rayOf_[kRayBatchSize];
+    float3 starts_[kRayBatchSize];
+    float3 ends_[kRayBatchSize];
+    SRayPayload walked_[kRayBatchSize];
+    bool walkedStopped_[kRayBatchSize];
+};

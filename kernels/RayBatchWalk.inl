@@ -1,0 +1,412 @@
+// The batched walk's body, included by RayBatch.cpp once for each CPU build (inside a namespace
+// of its own, with the build's target options): the AVX2 build broadcasts and reads masks with
+// its own instructions, both builds do the same lane operations and give the same bits.
+
+constexpr std::uint32_t kWidth = 8; // rays side by side
+using Wide = float __attribute__((vector_size(kWidth * sizeof(float))));
+using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::int32_t))));
+
+#if RAY_BATCH_AVX2
+[[gnu::always_inline]] inline Wide Splat8(const float& s) {
+    return reinterpret_cast<Wide>(_mm256_broadcast_ss(&s));
+}
+#else
+[[gnu::always_inline]] inline Wide Splat8(const float& s) {
+    return Wide{s, s, s, s, s, s, s, s};
+}
+#endif
+
+[[gnu::always_inline]] inline Wide Load8(const float* values) {
+    Wide v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// Bit k set when lane k of the mask is set.
+#if RAY_BATCH_AVX2
+[[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
+    return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+}
+#else
+[[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
+    lanes::Mask low, high;
+    __builtin_memcpy(&low, &m, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+    return lanes::Bits(low) | (lanes::Bits(high) << 4);
+}
+#endif
+
+#if RAY_BATCH_AVX2
+[[gnu::always_inline]] inline Wide Sqrt8(Wide v) {
+    return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+}
+#else
+[[gnu::always_inline]] inline Wide Sqrt8(Wide v) {
+    lanes::Lanes low, high;
+    __builtin_memcpy(&low, &v, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&v) + sizeof low, sizeof high);
+    low = lanes::Sqrt(low);
+    high = lanes::Sqrt(high);
+    Wide out;
+    __builtin_memcpy(&out, &low, sizeof low);
+    __builtin_memcpy(reinterpret_cast<char*>(&out) + sizeof low, &high, sizeof high);
+    return out;
+}
+#endif
+
+// |v| lane by lane, as lanes::Abs.
+[[gnu::always_inline]] inline Wide Abs8(Wide v) {
+    const WideMask magnitude = WideMask{} + 0x7FFFFFFF;
+    return reinterpret_cast<Wide>(reinterpret_cast<WideMask>(v) & magnitude);
+}
+
+// The rays of one run, side by side, and where each one is in its walk. The segments have room
+// for a packet's unused lanes past the last ray.
+constexpr std::uint32_t kRunSlots = kRayBatchSize + kWidth;
+struct RunState {
+    alignas(32) float sx[kRunSlots], sy[kRunSlots], sz[kRunSlots];
+    alignas(32) float ex[kRunSlots], ey[kRunSlots], ez[kRunSlots];
+    alignas(32) float dx[kRunSlots], dy[kRunSlots], dz[kRunSlots]; // end - start
+    std::int32_t current[kRayBatchSize];
+    std::int32_t previous[kRayBatchSize];
+    std::int32_t recurse[kRayBatchSize];
+};
+
+// Up to kWidth rays of the run that are in one sector.
+struct Packet {
+    Wide sx, sy, sz, ex, ey, ez, dx, dy, dz;
+};
+
+// Lane k of `out` = from[rays[k]]; `consecutive` when rays[k] = rays[0] + k for every lane.
+#if RAY_BATCH_AVX2
+[[gnu::always_inline]] inline void GatherLanes(const float* from, const std::uint32_t* rays,
+                                               bool consecutive, Wide& out) {
+    if (consecutive) {
+        out = Load8(from + rays[0]);
+        return;
+    }
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rays));
+    out = reinterpret_cast<Wide>(_mm256_i32gather_ps(from, index, 4));
+}
+#else
+[[gnu::always_inline]] inline void GatherLanes(const float* from, const std::uint32_t* rays,
+                                               bool consecutive, Wide& out) {
+    if (consecutive) {
+        out = Load8(from + rays[0]);
+        return;
+    }
+    alignas(32) float values[kWidth];
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        values[k] = from[rays[k]];
+    }
+    out = Load8(values);
+}
+#endif
+
+// Where each lane's segment leaves the sector.
+struct PacketExit {
+    float hx[kWidth], hy[kWidth], hz[kWidth];
+    std::int32_t surface[kWidth]; // -1 when the segment ends inside the sector
+    std::int32_t adjoin[kWidth];
+    std::uint32_t flags[kWidth];
+};
+
+// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
+// sector's order, each tested for every lane that has not found its exit yet, with each lane's
+// operations exactly those of the one-ray step.
+[[gnu::always_inline]] inline void PacketSectorExit(const WalkGeometry& g,
+                                                    std::uint32_t sectorIndex, const Packet& p,
+                                                    unsigned open, PacketExit& out) {
+    using walk_detail::EdgeQuadAt;
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        out.surface[k] = -1;
+    }
+    const SWalkSector& sector =
+        Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
+    const Wide tolerance = Splat8(kPlaneTolerance);
+    const Wide edgeTolerance = Splat8(kEdgeTolerance);
+    const Wide zero = Splat8(0.0f);
+    const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
+    for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last && open;
+         ++block) {
+        for (std::uint32_t j = 0; j < kWalkLanes && open != 0; ++j) {
+            const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
+                       nz = Splat8(block->normalZ[j]);
+            const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero) & open;
+            if (facing == 0) {
+                continue;
+            }
+            const Wide ox = Splat8(block->originX[j]), oy = Splat8(block->originY[j]),
+                       oz = Splat8(block->originZ[j]);
+            const Wide ds = nx * (p.sx - ox) + ny * (p.sy - oy) + nz * (p.sz - oz);
+            const Wide de = nx * (p.ex - ox) + ny * (p.ey - oy) + nz * (p.ez - oz);
+            const unsigned apart = Bits8(((ds > tolerance) & (de > tolerance)) |
+                                         ((ds < -tolerance) & (de < -tolerance)));
+            const unsigned candidate = facing & ~apart;
+            if (candidate == 0) {
+                continue;
+            }
+            const Wide t = ds / (ds - de);
+            const Wide hx = p.sx + p.dx * t, hy = p.sy + p.dy * t, hz = p.sz + p.dz * t;
+            // The segment lies in the plane.
+            const unsigned inPlane =
+                Bits8((Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance)) & candidate;
+            // The other candidates whose crossing is on the polygon: every edge test, a quad's
+            // four edges one after the other for all lanes at once.
+            unsigned inside = candidate & ~inPlane;
+            if (inside != 0) {
+                const SWalkEdgeQuad* quad = EdgeQuadAt(g, block->edgesBegin[j]);
+                const SWalkEdgeQuad* const end = EdgeQuadAt(g, block->edgesEnd[j]);
+                do {
+                    WideMask outside{};
+                    for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
+                        const Wide d = Splat8(quad->inwardX[e]) * (hx - Splat8(quad->cornerX[e])) +
+                                       Splat8(quad->inwardY[e]) * (hy - Splat8(quad->cornerY[e])) +
+                                       Splat8(quad->inwardZ[e]) * (hz - Splat8(quad->cornerZ[e]));
+                        outside |= d < edgeTolerance;
+                    }
+                    inside &= ~Bits8(outside);
+                } while (inside != 0 && ++quad != end);
+            }
+            const unsigned leaving = inPlane | inside;
+            if (leaving == 0) {
+                continue;
+            }
+            open &= ~leaving;
+            const SWalkSurfaceLink& link =
+                g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + j];
+            for (unsigned pending = leaving; pending != 0; pending &= pending - 1) {
+                const unsigned k = unsigned(std::countr_zero(pending));
+                const bool lies = (inPlane >> k) & 1u;
+                out.hx[k] = lies ? p.sx[k] : hx[k];
+                out.hy[k] = lies ? p.sy[k] : hy[k];
+                out.hz[k] = lies ? p.sz[k] : hz[k];
+                out.surface[k] = static_cast<std::int32_t>(link.surface);
+                out.adjoin[k] = link.adjoin;
+                out.flags[k] = link.flags;
+            }
+        }
+    }
+}
+
+// A run key: the ray's sector above its index, so that sorting the keys groups the rays by
+// sector.
+std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
+    return (std::uint64_t(std::uint32_t(sector)) << 32) | ray;
+}
+
+// Reorders up to kRayBatchSize keys so that keys of one high word (a run key's sector) are side by
+// side, each group in the order they had: a counting sort over the distinct high words, which a
+// small hash table numbers in the order they first appear.
+inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
+    if (n < 2) {
+        return;
+    }
+    // A table of at least twice n slots, cleared as far as it is used.
+    constexpr std::uint32_t kMostSlots = 2 * kRayBatchSize;
+    const std::uint32_t slotBits = std::uint32_t(std::bit_width(2 * n - 1));
+    const std::uint32_t slots = 1u << slotBits;
+    std::uint32_t slotWord[kMostSlots];
+    std::uint16_t slotGroup[kMostSlots];
+    std::fill(slotGroup, slotGroup + slots, std::uint16_t(0xFFFF));
+    std::uint16_t groupOf[kRayBatchSize];
+    std::uint32_t groupStart[kRayBatchSize + 1];
+    std::fill(groupStart, groupStart + n + 1, 0u);
+    std::uint32_t groups = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto word = std::uint32_t(keys[i] >> 32);
+        std::uint32_t slot = (word * 0x9E3779B1u) >> (32 - slotBits);
+        while (slotGroup[slot] != 0xFFFF && slotWord[slot] != word) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (slotGroup[slot] == 0xFFFF) {
+            slotWord[slot] = word;
+            slotGroup[slot] = std::uint16_t(groups++);
+        }
+        groupOf[i] = slotGroup[slot];
+        ++groupStart[groupOf[i] + 1];
+    }
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        groupStart[g + 1] += groupStart[g];
+    }
+    std::uint64_t sorted[kRayBatchSize];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        sorted[groupStart[groupOf[i]]++] = keys[i];
+    }
+    std::copy(sorted, sorted + n, keys);
+}
+
+// The walk of one run of rays, step by step: at each step the rays still walking are grouped by
+// the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
+// loop.
+template <EReflection kReflection>
+[[gnu::always_inline]] inline void
+WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+        const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
+    RunState s;
+    std::uint64_t walking[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SRayPayload& payload = payloads[i];
+        payload.nHitSurfaceIndex = -1;
+        payload.hitPos = starts[i];
+        payload.attenuation = Splat(1.0f);
+        stopped[i] = false;
+        const float3 direction = ends[i] - starts[i];
+        s.sx[i] = starts[i].x;
+        s.sy[i] = starts[i].y;
+        s.sz[i] = starts[i].z;
+        s.ex[i] = ends[i].x;
+        s.ey[i] = ends[i].y;
+        s.ez[i] = ends[i].z;
+        s.dx[i] = direction.x;
+        s.dy[i] = direction.y;
+        s.dz[i] = direction.z;
+        s.current[i] = sectorIndex;
+        s.previous[i] = -1;
+        s.recurse[i] = 0;
+        if (sectorIndex >= 0) {
+            walking[n++] = RunKey(sectorIndex, i);
+        }
+    }
+    for (std::uint32_t i = count; i < count + kWidth; ++i) {
+        s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = s.dx[i] = s.dy[i] = s.dz[i] =
+            0.0f;
+    }
+    bool grouped = true; // every ray starts in one sector
+    while (n > 0) {
+        if (!grouped) {
+            GroupByHighWord(walking, n);
+        }
+        std::uint32_t kept = 0;
+        for (std::uint32_t at = 0; at < n;) {
+            const auto sector = std::int32_t(walking[at] >> 32);
+            std::uint32_t rays[kWidth];
+            std::uint32_t lanes = 0;
+            while (lanes < kWidth && at < n && std::int32_t(walking[at] >> 32) == sector) {
+                rays[lanes++] = std::uint32_t(walking[at++]);
+            }
+            for (std::uint32_t k = lanes; k < kWidth; ++k) {
+                rays[k] = rays[0] + k; // unused lanes, masked off
+            }
+            // Rays of the first step, and often later ones, come in a row.
+            bool consecutive = true;
+            for (std::uint32_t k = 1; k < kWidth; ++k) {
+                consecutive = consecutive && rays[k] == rays[0] + k;
+            }
+            Packet p;
+            GatherLanes(s.sx, rays, consecutive, p.sx);
+            GatherLanes(s.sy, rays, consecutive, p.sy);
+            GatherLanes(s.sz, rays, consecutive, p.sz);
+            GatherLanes(s.ex, rays, consecutive, p.ex);
+            GatherLanes(s.ey, rays, consecutive, p.ey);
+            GatherLanes(s.ez, rays, consecutive, p.ez);
+            GatherLanes(s.dx, rays, consecutive, p.dx);
+            GatherLanes(s.dy, rays, consecutive, p.dy);
+            GatherLanes(s.dz, rays, consecutive, p.dz);
+            PacketExit exit;
+            PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
+            // The rest of the loop of TraceRay, ray by ray.
+            for (std::uint32_t k = 0; k < lanes; ++k) {
+                const std::uint32_t i = rays[k];
+                if (exit.surface[k] < 0) {
+                    continue; // the segment ends inside this sector: not stopped
+                }
+                SRayPayload& payload = payloads[i];
+                const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
+                payload.nHitSurfaceIndex = exit.surface[k];
+                payload.hitPos = hit;
+                s.previous[i] = s.current[i];
+                s.current[i] = exit.adjoin[k];
+                if (s.current[i] >= 0) {
+                    CrossAdjoin<kReflection>(r, payload, exit.surface[k], exit.flags[k], hit);
+                    ++s.recurse[i];
+                }
+                if (s.current[i] >= 0 && s.current[i] != s.previous[i] &&
+                    s.recurse[i] < kMaxRecursion) {
+                    walking[kept++] = RunKey(s.current[i], i); // never ahead of `at`
+                } else {
+                    stopped[i] = true; // a surface was found on this step
+                }
+            }
+        }
+        n = kept;
+        grouped = std::all_of(walking, walking + n,
+                              [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
+    }
+}
+
+template <EReflection kReflection>
+[[gnu::always_inline]] inline void
+TraceRaysBody(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+              const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
+    for (std::uint32_t first = 0; first < count; first += kRayBatchSize) {
+        WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first), starts + first,
+                             ends + first, payloads + first, stopped + first);
+    }
+}
+
+// A corner as seen from each lane's point: the unit direction to it and the distance (with the
+// guard added), as InterpolateSurfaceLight works them out.
+struct CornerView {
+    Wide x, y, z, distance;
+};
+
+[[gnu::always_inline]] inline void ViewCorner(const LightingResources& r, std::uint32_t vertex,
+                                              const Wide& px, const Wide& py, const Wide& pz,
+                                              CornerView& out) {
+    const float4& v = Fetch(r.aVertices, r.nVertices, vertex).position;
+    const Wide x = Splat8(v.x) - px, y = Splat8(v.y) - py, z = Splat8(v.z) - pz;
+    out.distance = Sqrt8(x * x + y * y + z * z) + Splat8(kInterpolationGuard);
+    out.x = x / out.distance;
+    out.y = y / out.distance;
+    out.z = z / out.distance;
+}
+
+// tan(angle / 2) between two corner directions, lane by lane.
+[[gnu::always_inline]] inline Wide TanHalfAngle(const CornerView& a, const CornerView& b) {
+    const Wide cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
+    return Sqrt8(cx * cx + cy * cy + cz * cz) /
+           (Splat8(1.0f) + (a.x * b.x + a.y * b.y + a.z * b.z) + Splat8(kInterpolationGuard));
+}
+
+// InterpolateSurfaceLight of one surface at eight points: every lane does that function's
+// operations in its order (corner by corner, the weights' sums in corner order).
+[[gnu::always_inline]] inline void InterpolateLanes(const LightingResources& r, const SSurface& s,
+                                                    const float* xs, const float* ys,
+                                                    const float* zs, float4* out) {
+    const std::uint32_t count = s.nNumVertices;
+    const Wide px = Load8(xs), py = Load8(ys), pz = Load8(zs);
+    CornerView first, last, current, next;
+    ViewCorner(r, s.nFirstVertex, px, py, pz, first);
+    ViewCorner(r, s.nFirstVertex + count - 1, px, py, pz, last);
+    const Wide firstEdge = TanHalfAngle(last, first);
+    current = first;
+    Wide edgeBefore = firstEdge;
+    const Wide zero = Splat8(0.0f);
+    Wide sumX = zero, sumY = zero, sumZ = zero, sumW = zero, weightSum = zero;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool isLast = k + 1 == count;
+        if (isLast) {
+            next = first;
+        } else {
+            ViewCorner(r, s.nFirstVertex + k + 1, px, py, pz, next);
+        }
+        const Wide edgeAfter = isLast ? firstEdge : TanHalfAngle(current, next);
+        const Wide weight = (edgeBefore + edgeAfter) / current.distance;
+        const float4& color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        sumX += Splat8(color.x) * weight;
+        sumY += Splat8(color.y) * weight;
+        sumZ += Splat8(color.z) * weight;
+        sumW += Splat8(color.w) * weight;
+        weightSum += weight;
+        current = next;
+        edgeBefore = edgeAfter;
+    }
+    for (std::uint32_t k = 0; k < kWidth; ++k) {
+        const float w = weightSum[k];
+        out[k] = w < kInterpolationGuard
+                     ? Splat(0.0f)
+                     : float4{sumX[k] / w, sumY[k] / w, sumZ[k] / w, sumW[k] / w};
+    }
+}
