@@ -8,11 +8,14 @@ scripts/setup.sh
 
 jobs=$(nproc)
 
-echo "== build and test (release) =="
+# Each step's heading, with the minutes and seconds the run has taken so far.
+step() { printf '== %s (at %dm%02ds) ==\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
+step "build and test (release)"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== build and test (address + undefined behaviour sanitizers) =="
+step "build and test (address + undefined behaviour sanitizers)"
 scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF
 # Processes that open and close the plug-in module while the compute device's worker threads are
 # alive make LeakSanitizer stop with a fatal error of its own at exit (not a leak report); those
@@ -22,7 +25,7 @@ export UBSAN_OPTIONS=print_stacktrace=1
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" -E "$unloading"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -R "$unloading"
 
-echo "== build and test (32-bit) =="
+step "build and test (32-bit)"
 scripts/build.sh build32 -DVELTRANE_M32=ON
 skip32=()
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
@@ -33,12 +36,12 @@ if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
 fi
 ctest --test-dir build32 --output-on-failure -j"$jobs" "${skip32[@]}"
 
-echo "== the same light from every build =="
+step "the same light from every build"
 scripts/same-light.sh build/bin/veltrane build32/bin/veltrane
 
 if [ -x scripts/fuzz.sh ]; then
-    echo "== fuzzing (fixed number of runs per harness) =="
+    step "fuzzing (fixed number of runs per harness)"
     scripts/fuzz.sh
 fi
 
-echo "all tests passed"
+echo "all tests passed in $((SECONDS / 60))m$((SECONDS % 60))s"
