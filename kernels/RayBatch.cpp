@@ -143,7 +143,8 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
         }
     }
     batch_baseline::GroupByHighWord(keys, n);
-    constexpr std::uint32_t kLanes = 8;
+    // As wide as InterpolateLanes, which reads and writes that many points.
+    constexpr std::uint32_t kLanes = batch_baseline::kWidth;
     alignas(32) float xs[kLanes], ys[kLanes], zs[kLanes];
     float4 values[kLanes];
     std::uint32_t rays[kLanes];
