@@ -62,8 +62,8 @@ Outcome Walk(const LightingResources& r, const BenchRay& ray) {
     return WalkOutcome(payload, stopped, ray);
 }
 
-// One vertex's rays [first, last) walked together, as the kernels walk them: taken in the ray
-// set's walking order into buffers kept from one vertex to the next.
+// One vertex's rays [first, last) walked together, as the kernels walk them: in the ray set's
+// walking order, with buffers kept from one vertex to the next.
 void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, std::size_t first,
                 std::size_t last, std::vector<Outcome>& out) {
     struct Buffers {
@@ -71,7 +71,6 @@ void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, s
         std::vector<SRayPayload> payloads;
         std::unique_ptr<bool[]> stopped;
         std::size_t stoppedSize = 0;
-        std::vector<std::size_t> source;
     };
     thread_local Buffers b;
     const auto count = std::uint32_t(last - first);
@@ -82,19 +81,15 @@ void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, s
         b.stopped.reset(new bool[count]);
         b.stoppedSize = count;
     }
-    b.source.resize(count);
-    const std::uint16_t* order = CachedRayOrder(count);
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::size_t i = first + RayInWalkingOrder(order, k, kRayBatchSize);
-        b.source[k] = i;
-        b.starts[k] = rays[i].start;
-        b.ends[k] = rays[i].end;
+        b.starts[k] = rays[first + k].start;
+        b.ends[k] = rays[first + k].end;
     }
     bool* const stopped = b.stopped.get();
     TraceRays(r, rays[first].sector, count, b.starts.data(), b.ends.data(), b.payloads.data(),
-              stopped);
+              stopped, EReflection::Skip, CachedRayOrder(count));
     for (std::uint32_t k = 0; k < count; ++k) {
-        out[b.source[k]] = WalkOutcome(b.payloads[k], stopped[k], rays[b.source[k]]);
+        out[first + k] = WalkOutcome(b.payloads[k], stopped[k], rays[first + k]);
     }
 }
 

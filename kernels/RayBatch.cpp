@@ -47,15 +47,17 @@ namespace {
 template <EReflection kReflection>
 LANES_AVX2_BUILD void TraceRaysAvx2(const LightingResources& r, std::int32_t sectorIndex,
                                     std::uint32_t count, const float3* starts, const float3* ends,
-                                    SRayPayload* payloads, bool* stopped) {
-    batch_avx2::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, payloads, stopped);
+                                    const std::uint16_t* order, SRayPayload* payloads,
+                                    bool* stopped) {
+    batch_avx2::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, order, payloads,
+                                           stopped);
 }
 
 template <EReflection kReflection>
 void TraceRaysBaseline(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-                       const float3* starts, const float3* ends, SRayPayload* payloads,
-                       bool* stopped) {
-    batch_baseline::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, payloads,
+                       const float3* starts, const float3* ends, const std::uint16_t* order,
+                       SRayPayload* payloads, bool* stopped) {
+    batch_baseline::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, order, payloads,
                                                stopped);
 }
 
@@ -71,7 +73,7 @@ void InterpolateBaseline(const LightingResources& r, const SSurface& s, const fl
 }
 
 using TraceRaysFn = void (*)(const LightingResources&, std::int32_t, std::uint32_t, const float3*,
-                             const float3*, SRayPayload*, bool*);
+                             const float3*, const std::uint16_t*, SRayPayload*, bool*);
 
 // Chosen once, when the module loads.
 const bool gAvx2 = lanes::UseAvx2Build();
@@ -86,7 +88,7 @@ const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
 
 void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
                const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
-               EReflection reflection) {
+               EReflection reflection, const std::uint16_t* order) {
     if (r.walk == nullptr || r.singleRayWalk) {
         for (std::uint32_t i = 0; i < count; ++i) {
             stopped[i] = TraceRay(r, payloads[i], sectorIndex, starts[i], ends[i], reflection);
@@ -94,7 +96,7 @@ void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32
         return;
     }
     (reflection == EReflection::Gather ? gGather : gSkip)(r, sectorIndex, count, starts, ends,
-                                                          payloads, stopped);
+                                                          order, payloads, stopped);
 }
 
 void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
@@ -102,34 +104,30 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
                         std::uint32_t first, std::uint32_t count, std::uint32_t m,
                         EReflection reflection) {
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t ray = RayInWalkingOrder(order, first + k, kRayBatchSize) - first;
-        const float3 d = ToWorld(frame, RayOfSet(set, first + ray, m));
-        directions[ray] = d;
-        rayOf_[k] = std::uint16_t(ray);
+        const float3 d = ToWorld(frame, RayOfSet(set, first + k, m));
+        directions[k] = d;
         starts_[k] = vd.vertex + d * kRayBias;
         ends_[k] = vd.vertex + d * kSkyDistance;
-        walked_[k].reflection = Splat(0.0f); // the walk sets the rest
+        payloads[k].reflection = Splat(0.0f); // the walk sets the rest
     }
     count_ = count;
-    TraceRays(r, vd.nSectorIndex, count, starts_, ends_, walked_, walkedStopped_, reflection);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        payloads[rayOf_[k]] = walked_[k];
-        stopped[rayOf_[k]] = walkedStopped_[k];
-    }
+    TraceRays(r, vd.nSectorIndex, count, starts_, ends_, payloads, stopped, reflection,
+              order != nullptr ? order + first : nullptr);
 }
 
 void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
     const auto lit = [&](std::uint32_t k) {
-        return walkedStopped_[k] &&
-               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(walked_[k].nHitSurfaceIndex)).nFlags &
+        return stopped[k] &&
+               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payloads[k].nHitSurfaceIndex))
+                    .nFlags &
                 EGpuSurface_IsVisible) != 0;
     };
     if (r.singleRayWalk) {
         // Ray by ray, as the single-ray walk's kernels did.
         for (std::uint32_t k = 0; k < count_; ++k) {
             if (lit(k)) {
-                light[rayOf_[k]] =
-                    InterpolateSurfaceLight(r, walked_[k].nHitSurfaceIndex, walked_[k].hitPos);
+                light[k] =
+                    InterpolateSurfaceLight(r, payloads[k].nHitSurfaceIndex, payloads[k].hitPos);
             }
         }
         return;
@@ -139,7 +137,7 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
     std::uint32_t n = 0;
     for (std::uint32_t k = 0; k < count_; ++k) {
         if (lit(k)) {
-            keys[n++] = (std::uint64_t(std::uint32_t(walked_[k].nHitSurfaceIndex)) << 32) | k;
+            keys[n++] = (std::uint64_t(std::uint32_t(payloads[k].nHitSurfaceIndex)) << 32) | k;
         }
     }
     batch_baseline::GroupByHighWord(keys, n);
@@ -153,10 +151,10 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
         std::uint32_t lanes = 0;
         for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
             const auto k = std::uint32_t(keys[at]);
-            rays[lanes] = rayOf_[k];
-            xs[lanes] = walked_[k].hitPos.x;
-            ys[lanes] = walked_[k].hitPos.y;
-            zs[lanes] = walked_[k].hitPos.z;
+            rays[lanes] = k;
+            xs[lanes] = payloads[k].hitPos.x;
+            ys[lanes] = payloads[k].hitPos.y;
+            zs[lanes] = payloads[k].hitPos.z;
             ++lanes;
         }
         const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, surface);

@@ -13,16 +13,18 @@ inline constexpr std::uint32_t kRayBatchSize = 512;
 
 // Ray i goes from starts[i] to ends[i]; every ray starts in `sectorIndex`. payloads[i] and
 // stopped[i] get what TraceRay gives that ray (each payload's reflection is the caller's to zero
-// before, as with TraceRay). Without the prepared walk records, or when r.singleRayWalk is set,
-// the rays are handed to TraceRay one at a time.
+// before, as with TraceRay). `order`, when given, is the walking order in CachedRayOrder's form:
+// within each run of kRayBatchSize rays, ray first + order[first + k] goes k-th, so that rays of
+// nearly the same direction go side by side; it changes no result. Without the prepared walk
+// records, or when r.singleRayWalk is set, the rays are handed to TraceRay one at a time.
 void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
                const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
-               EReflection reflection = EReflection::Skip);
+               EReflection reflection = EReflection::Skip, const std::uint16_t* order = nullptr);
 
 // One vertex's rays of a kernel's ray set, a batch at a time: the directions in level space, the
 // segments as the kernels trace them (from kRayBias behind the vertex to kSkyDistance along the
 // direction), and what the walk gave each one, by ray. The walk takes them in the set's walking
-// order (CachedRayOrder).
+// order (CachedRayOrder) and gives them back in the set's order.
 struct SVertexRays {
     float3 directions[kRayBatchSize];
     SRayPayload payloads[kRayBatchSize];
@@ -41,10 +43,6 @@ struct SVertexRays {
 
 private:
     std::uint32_t count_ = 0;
-    // The same, in walking order.
-    std::uint16_t rayOf_[kRayBatchSize];
     float3 starts_[kRayBatchSize];
     float3 ends_[kRayBatchSize];
-    SRayPayload walked_[kRayBatchSize];
-    bool walkedStopped_[kRayBatchSize];
 };

@@ -70,6 +70,7 @@ struct RunState {
     std::int32_t current[kRayBatchSize];
     std::int32_t previous[kRayBatchSize];
     std::int32_t recurse[kRayBatchSize];
+    std::uint16_t ray[kRayBatchSize]; // the caller's index of the ray walked i-th
 };
 
 // Up to kWidth rays of the run that are in one sector.
@@ -105,11 +106,17 @@ struct Packet {
 
 // Where each lane's segment leaves the sector.
 struct PacketExit {
-    float hx[kWidth], hy[kWidth], hz[kWidth];
-    std::int32_t surface[kWidth]; // -1 when the segment ends inside the sector
-    std::int32_t adjoin[kWidth];
-    std::uint32_t flags[kWidth];
+    Wide hx, hy, hz;
+    WideMask surface; // -1 when the segment ends inside the sector
+    WideMask adjoin;
+    WideMask flags;
 };
+
+// Lane k of the mask set when bit k of `bits` is.
+[[gnu::always_inline]] inline WideMask MaskOfBits(unsigned bits) {
+    const WideMask lane = {1, 2, 4, 8, 16, 32, 64, 128};
+    return ((WideMask{} + std::int32_t(bits)) & lane) != 0;
+}
 
 // PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
 // sector's order, each tested for every lane that has not found its exit yet, with each lane's
@@ -118,9 +125,7 @@ struct PacketExit {
                                                     std::uint32_t sectorIndex, const Packet& p,
                                                     unsigned open, PacketExit& out) {
     using walk_detail::EdgeQuadAt;
-    for (std::uint32_t k = 0; k < kWidth; ++k) {
-        out.surface[k] = -1;
-    }
+    out.surface = WideMask{} - 1;
     const SWalkSector& sector =
         Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
     const Wide tolerance = Splat8(kPlaneTolerance);
@@ -175,18 +180,25 @@ struct PacketExit {
             open &= ~leaving;
             const SWalkSurfaceLink& link =
                 g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + j];
-            for (unsigned pending = leaving; pending != 0; pending &= pending - 1) {
-                const unsigned k = unsigned(std::countr_zero(pending));
-                const bool lies = (inPlane >> k) & 1u;
-                out.hx[k] = lies ? p.sx[k] : hx[k];
-                out.hy[k] = lies ? p.sy[k] : hy[k];
-                out.hz[k] = lies ? p.sz[k] : hz[k];
-                out.surface[k] = static_cast<std::int32_t>(link.surface);
-                out.adjoin[k] = link.adjoin;
-                out.flags[k] = link.flags;
-            }
+            const WideMask take = MaskOfBits(leaving), lies = MaskOfBits(inPlane);
+            out.hx = take ? (lies ? p.sx : hx) : out.hx;
+            out.hy = take ? (lies ? p.sy : hy) : out.hy;
+            out.hz = take ? (lies ? p.sz : hz) : out.hz;
+            out.surface = take ? WideMask{} + std::int32_t(link.surface) : out.surface;
+            out.adjoin = take ? WideMask{} + link.adjoin : out.adjoin;
+            out.flags = take ? WideMask{} + std::int32_t(link.flags) : out.flags;
         }
     }
+}
+
+// What a ray that leaves no sector gets.
+[[gnu::always_inline]] inline void NoExit(SRayPayload& payload, float3 start) {
+    payload.nHitSurfaceIndex = -1;
+    payload.hitPos = start;
+}
+
+[[gnu::always_inline]] inline void Store8(float* out, Wide v) {
+    __builtin_memcpy(out, &v, sizeof v);
 }
 
 // A run key: the ray's sector above its index, so that sorting the keys groups the rays by
@@ -240,38 +252,43 @@ inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
 // the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
 // loop.
 template <EReflection kReflection>
-[[gnu::always_inline]] inline void
-WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-        const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
+[[gnu::always_inline]] inline void WalkRun(const LightingResources& r, std::int32_t sectorIndex,
+                                           std::uint32_t count, const float3* starts,
+                                           const float3* ends, const std::uint16_t* order,
+                                           SRayPayload* payloads, bool* stopped) {
     RunState s;
     std::uint64_t walking[kRayBatchSize];
-    std::uint32_t n = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        SRayPayload& payload = payloads[i];
-        payload.nHitSurfaceIndex = -1;
-        payload.hitPos = starts[i];
-        payload.attenuation = Splat(1.0f);
-        stopped[i] = false;
-        const float3 direction = ends[i] - starts[i];
-        s.sx[i] = starts[i].x;
-        s.sy[i] = starts[i].y;
-        s.sz[i] = starts[i].z;
-        s.ex[i] = ends[i].x;
-        s.ey[i] = ends[i].y;
-        s.ez[i] = ends[i].z;
-        s.dx[i] = direction.x;
-        s.dy[i] = direction.y;
-        s.dz[i] = direction.z;
+        const std::uint32_t from = order != nullptr ? order[i] : i;
+        s.ray[i] = std::uint16_t(from);
+        // The rest of the payload is written when the ray's first step is known.
+        payloads[from].attenuation = Splat(1.0f);
+        s.sx[i] = starts[from].x;
+        s.sy[i] = starts[from].y;
+        s.sz[i] = starts[from].z;
+        s.ex[i] = ends[from].x;
+        s.ey[i] = ends[from].y;
+        s.ez[i] = ends[from].z;
         s.current[i] = sectorIndex;
         s.previous[i] = -1;
         s.recurse[i] = 0;
-        if (sectorIndex >= 0) {
-            walking[n++] = RunKey(sectorIndex, i);
-        }
+        walking[i] = RunKey(sectorIndex, i);
     }
     for (std::uint32_t i = count; i < count + kWidth; ++i) {
-        s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = s.dx[i] = s.dy[i] = s.dz[i] =
-            0.0f;
+        s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = 0.0f;
+    }
+    for (std::uint32_t i = 0; i < count; i += kWidth) {
+        Store8(s.dx + i, Load8(s.ex + i) - Load8(s.sx + i));
+        Store8(s.dy + i, Load8(s.ey + i) - Load8(s.sy + i));
+        Store8(s.dz + i, Load8(s.ez + i) - Load8(s.sz + i));
+    }
+    std::uint32_t n = count;
+    if (sectorIndex < 0) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            NoExit(payloads[i], starts[i]);
+            stopped[i] = false;
+        }
+        n = 0;
     }
     bool grouped = true; // every ray starts in one sector
     while (n > 0) {
@@ -309,24 +326,32 @@ WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t coun
             // The rest of the loop of TraceRay, ray by ray.
             for (std::uint32_t k = 0; k < lanes; ++k) {
                 const std::uint32_t i = rays[k];
+                const std::uint32_t caller = s.ray[i];
                 if (exit.surface[k] < 0) {
-                    continue; // the segment ends inside this sector: not stopped
+                    // The segment ends inside this sector: not stopped.
+                    if (s.previous[i] < 0) {
+                        NoExit(payloads[caller], make_float3(s.sx[i], s.sy[i], s.sz[i]));
+                    }
+                    stopped[caller] = false;
+                    continue;
                 }
-                SRayPayload& payload = payloads[i];
+                SRayPayload& payload = payloads[caller];
                 const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
                 payload.nHitSurfaceIndex = exit.surface[k];
                 payload.hitPos = hit;
                 s.previous[i] = s.current[i];
                 s.current[i] = exit.adjoin[k];
                 if (s.current[i] >= 0) {
-                    CrossAdjoin<kReflection>(r, payload, exit.surface[k], exit.flags[k], hit);
+                    CrossAdjoin<kReflection>(r, payload, exit.surface[k],
+                                             std::uint32_t(exit.flags[k]), hit);
                     ++s.recurse[i];
                 }
                 if (s.current[i] >= 0 && s.current[i] != s.previous[i] &&
                     s.recurse[i] < kMaxRecursion) {
                     walking[kept++] = RunKey(s.current[i], i); // never ahead of `at`
+                    stopped[caller] = false;
                 } else {
-                    stopped[i] = true; // a surface was found on this step
+                    stopped[caller] = true; // a surface was found on this step
                 }
             }
         }
@@ -339,10 +364,12 @@ WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t coun
 template <EReflection kReflection>
 [[gnu::always_inline]] inline void
 TraceRaysBody(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-              const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped) {
+              const float3* starts, const float3* ends, const std::uint16_t* order,
+              SRayPayload* payloads, bool* stopped) {
     for (std::uint32_t first = 0; first < count; first += kRayBatchSize) {
         WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first), starts + first,
-                             ends + first, payloads + first, stopped + first);
+                             ends + first, order != nullptr ? order + first : nullptr,
+                             payloads + first, stopped + first);
     }
 }
 

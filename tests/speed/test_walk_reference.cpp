@@ -171,7 +171,7 @@ struct SectorMap {
 };
 
 // Many rays walked together give each ray the bits that TraceRay gives it, with and without
-// gathering adjoin light: each vertex's kernel rays in the kernels' walking order (some vertices
+// gathering adjoin light: each vertex's kernel rays, walked in the kernels' order (some vertices
 // with more rays than one run takes), the same rays cut short so that most end inside their
 // sector, rays from the middle of each sector through its corners and edges, and rays from no
 // sector.
@@ -189,7 +189,8 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
     std::uint64_t rays = 0, misses = 0, beyond = 0, attenuated = 0, reflecting = 0;
     std::vector<SRayPayload> together;
     const auto check = [&](std::int32_t sector, const std::vector<float3>& starts,
-                           const std::vector<float3>& ends, const char* what, std::int32_t which) {
+                           const std::vector<float3>& ends, const std::uint16_t* order,
+                           const char* what, std::int32_t which) {
         const auto n = std::uint32_t(starts.size());
         const float4 callerReflection{0.25f, 0.5f, 0.75f, 1.0f};
         for (const EReflection mode : {EReflection::Skip, EReflection::Gather}) {
@@ -199,7 +200,7 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
             }
             const std::unique_ptr<bool[]> stopped(new bool[n]);
             TraceRays(r, sector, n, starts.data(), ends.data(), together.data(), stopped.get(),
-                      mode);
+                      mode, order);
             for (std::uint32_t i = 0; i < n; ++i) {
                 SRayPayload alone{};
                 alone.reflection = callerReflection;
@@ -231,13 +232,13 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
         ends.clear();
         shortEnds.clear();
         for (std::uint32_t k = 0; k < m; ++k) {
-            const float3 d = ToWorld(frame, GenRay(RayInWalkingOrder(order, k, kRayBatchSize), m));
+            const float3 d = ToWorld(frame, GenRay(k, m));
             starts.push_back(vd.vertex + d * kRayBias);
             ends.push_back(vd.vertex + d * kSkyDistance);
             shortEnds.push_back(vd.vertex + d * 0.75f);
         }
-        check(vd.nSectorIndex, starts, ends, "vertex", v);
-        check(vd.nSectorIndex, starts, shortEnds, "short, vertex", v);
+        check(vd.nSectorIndex, starts, ends, order, "vertex", v);
+        check(vd.nSectorIndex, starts, shortEnds, order, "short, vertex", v);
         if (HasFatalFailure()) {
             return;
         }
@@ -249,12 +250,12 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
         for (const float3 p : targets.points) {
             ends.push_back(targets.middle + normalize(p - targets.middle) * kSkyDistance);
         }
-        check(std::int32_t(i), starts, ends, "sector", std::int32_t(i));
+        check(std::int32_t(i), starts, ends, nullptr, "sector", std::int32_t(i));
         if (HasFatalFailure()) {
             return;
         }
         if (i == 0) {
-            check(-1, starts, ends, "no sector", -1);
+            check(-1, starts, ends, nullptr, "no sector", -1);
         }
     }
     // The rays saw every kind of walk.
