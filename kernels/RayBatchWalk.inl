@@ -66,7 +66,6 @@ constexpr std::uint32_t kRunSlots = kRayBatchSize + kWidth;
 struct RunState {
     alignas(32) float sx[kRunSlots], sy[kRunSlots], sz[kRunSlots];
     alignas(32) float ex[kRunSlots], ey[kRunSlots], ez[kRunSlots];
-    alignas(32) float dx[kRunSlots], dy[kRunSlots], dz[kRunSlots]; // end - start
     std::int32_t current[kRayBatchSize];
     std::int32_t previous[kRayBatchSize];
     std::int32_t recurse[kRayBatchSize];
@@ -131,16 +130,34 @@ struct PacketExit {
     const Wide tolerance = Splat8(kPlaneTolerance);
     const Wide edgeTolerance = Splat8(kEdgeTolerance);
     const Wide zero = Splat8(0.0f);
-    const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
-    for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last && open;
-         ++block) {
-        for (std::uint32_t j = 0; j < kWalkLanes && open != 0; ++j) {
-            const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
-                       nz = Splat8(block->normalZ[j]);
-            const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero) & open;
+    // The surfaces in chunks of up to 64: first which of them face any lane, without a branch,
+    // then the facing ones in the sector's order.
+    constexpr std::uint32_t kChunkBlocks = 64 / kWalkLanes;
+    const SWalkSurfaceBlock* const blocks = g.surfaceBlocks.data() + sector.firstBlock;
+    for (std::uint32_t chunk = 0; chunk < sector.blockCount && open != 0; chunk += kChunkBlocks) {
+        const SWalkSurfaceBlock* const first = blocks + chunk;
+        const std::uint32_t count = std::min(kChunkBlocks, sector.blockCount - chunk);
+        std::uint8_t facingOf[64];
+        std::uint64_t anyFacing = 0;
+        for (std::uint32_t b = 0; b < count; ++b) {
+            for (std::uint32_t j = 0; j < kWalkLanes; ++j) {
+                const Wide nx = Splat8(first[b].normalX[j]), ny = Splat8(first[b].normalY[j]),
+                           nz = Splat8(first[b].normalZ[j]);
+                const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero);
+                facingOf[b * kWalkLanes + j] = std::uint8_t(facing);
+                anyFacing |= std::uint64_t(facing != 0) << (b * kWalkLanes + j);
+            }
+        }
+        for (; anyFacing != 0 && open != 0; anyFacing &= anyFacing - 1) {
+            const auto at = unsigned(std::countr_zero(anyFacing));
+            const SWalkSurfaceBlock* const block = first + at / kWalkLanes;
+            const std::uint32_t j = at % kWalkLanes;
+            const unsigned facing = facingOf[at] & open;
             if (facing == 0) {
                 continue;
             }
+            const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
+                       nz = Splat8(block->normalZ[j]);
             const Wide ox = Splat8(block->originX[j]), oy = Splat8(block->originY[j]),
                        oz = Splat8(block->originZ[j]);
             const Wide ds = nx * (p.sx - ox) + ny * (p.sy - oy) + nz * (p.sz - oz);
@@ -195,10 +212,6 @@ struct PacketExit {
 [[gnu::always_inline]] inline void NoExit(SRayPayload& payload, float3 start) {
     payload.nHitSurfaceIndex = -1;
     payload.hitPos = start;
-}
-
-[[gnu::always_inline]] inline void Store8(float* out, Wide v) {
-    __builtin_memcpy(out, &v, sizeof v);
 }
 
 // A run key: the ray's sector above its index, so that sorting the keys groups the rays by
@@ -277,11 +290,6 @@ template <EReflection kReflection>
     for (std::uint32_t i = count; i < count + kWidth; ++i) {
         s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = 0.0f;
     }
-    for (std::uint32_t i = 0; i < count; i += kWidth) {
-        Store8(s.dx + i, Load8(s.ex + i) - Load8(s.sx + i));
-        Store8(s.dy + i, Load8(s.ey + i) - Load8(s.sy + i));
-        Store8(s.dz + i, Load8(s.ez + i) - Load8(s.sz + i));
-    }
     std::uint32_t n = count;
     if (sectorIndex < 0) {
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -318,9 +326,10 @@ template <EReflection kReflection>
             GatherLanes(s.ex, rays, consecutive, p.ex);
             GatherLanes(s.ey, rays, consecutive, p.ey);
             GatherLanes(s.ez, rays, consecutive, p.ez);
-            GatherLanes(s.dx, rays, consecutive, p.dx);
-            GatherLanes(s.dy, rays, consecutive, p.dy);
-            GatherLanes(s.dz, rays, consecutive, p.dz);
+            // end - start, as TraceRay works it out: cheaper than keeping it.
+            p.dx = p.ex - p.sx;
+            p.dy = p.ey - p.sy;
+            p.dz = p.ez - p.sz;
             PacketExit exit;
             PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
             // The rest of the loop of TraceRay, ray by ray.
