@@ -174,9 +174,15 @@ struct SectorMap {
 // gathering adjoin light: each vertex's kernel rays, walked in the kernels' order (some vertices
 // with more rays than one run takes), the same rays cut short so that most end inside their
 // sector, rays from the middle of each sector through its corners and edges, and rays from no
-// sector.
+// sector, also in sectors of many surfaces.
 TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
     LevelBuilder builder = GenerateLevel(ProfileParams(GetParam(), 75, 21));
+    // Sectors of 64, 65 and 92 surfaces, which the walk takes in more than one chunk; only rays
+    // from their middles are traced there.
+    const auto generated = std::int32_t(builder.Level().sectors.size());
+    for (const int corners : {62, 63, 90}) {
+        builder.AddRegularPrism(-10.0 * corners, -10.0, 4.0, corners, 0.0, 3.0);
+    }
     RefHost host(builder.Take());
     SceneArrays scene = GatherScene(host, 4);
     DressPortals(scene);
@@ -222,7 +228,7 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
     std::vector<float3> starts, ends, shortEnds;
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
         SVertexData vd;
-        if (!GetVertexData(r, vd, v)) {
+        if (!GetVertexData(r, vd, v) || vd.nSectorIndex >= generated) {
             continue;
         }
         const STangentFrame frame = GenerateTangentFrame(vd.normal);
