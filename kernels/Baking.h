@@ -68,12 +68,6 @@ const float3* CachedRaySet(std::uint32_t m);
 // direction go side by side. Null when CachedRaySet(m) is.
 const std::uint16_t* CachedRayOrder(std::uint32_t m);
 
-// The ray of the set that goes k-th in that order (k itself without an order).
-inline std::uint32_t RayInWalkingOrder(const std::uint16_t* order, std::uint32_t k,
-                                       std::uint32_t runSize) {
-    return order != nullptr ? k / runSize * runSize + order[k] : k;
-}
-
 // GenRay(n, m) from the set when there is one.
 inline float3 RayOfSet(const float3* set, std::uint32_t n, std::uint32_t m) {
     return set != nullptr ? set[n] : GenRay(n, m);

@@ -357,8 +357,8 @@ template <EReflection kReflection>
                 }
                 if (s.current[i] >= 0 && s.current[i] != s.previous[i] &&
                     s.recurse[i] < kMaxRecursion) {
-                    walking[kept++] = RunKey(s.current[i], i); // never ahead of `at`
-                    stopped[caller] = false;
+                    // Never ahead of `at`; its flag is written on the step where it ends.
+                    walking[kept++] = RunKey(s.current[i], i);
                 } else {
                     stopped[caller] = true; // a surface was found on this step
                 }
