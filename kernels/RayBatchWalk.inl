@@ -60,14 +60,13 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
     return reinterpret_cast<Wide>(reinterpret_cast<WideMask>(v) & magnitude);
 }
 
-// The rays of one run, side by side, and where each one is in its walk. The segments have room
-// for a packet's unused lanes past the last ray.
+// The rays of one run, side by side, and how many adjoins each one has crossed. The sector a
+// ray is in travels with it in its run key. The segments have room for a packet's unused lanes
+// past the last ray.
 constexpr std::uint32_t kRunSlots = kRayBatchSize + kWidth;
 struct RunState {
     alignas(32) float sx[kRunSlots], sy[kRunSlots], sz[kRunSlots];
     alignas(32) float ex[kRunSlots], ey[kRunSlots], ez[kRunSlots];
-    std::int32_t current[kRayBatchSize];
-    std::int32_t previous[kRayBatchSize];
     std::int32_t recurse[kRayBatchSize];
     std::uint16_t ray[kRayBatchSize]; // the caller's index of the ray walked i-th
 };
@@ -216,7 +215,7 @@ struct PacketExit {
 
 // A run key: the ray's sector above its index, so that sorting the keys groups the rays by
 // sector.
-std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
+[[gnu::always_inline]] inline std::uint64_t RunKey(std::int32_t sector, std::uint32_t ray) {
     return (std::uint64_t(std::uint32_t(sector)) << 32) | ray;
 }
 
@@ -261,6 +260,26 @@ inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
     std::copy(sorted, sorted + n, keys);
 }
 
+// The rest of TraceRay's loop for ray i (lane k of `exit`), which was in `sector` after
+// `recurse` crossings and has found its exit surface: the payload gets the hit, an adjoin is
+// crossed, and the ray walks on (true) unless the loop would end there.
+template <EReflection kReflection>
+[[gnu::always_inline]] inline bool LeaveSector(const LightingResources& r, const PacketExit& exit,
+                                               std::uint32_t k, std::int32_t sector,
+                                               std::int32_t& recurse, SRayPayload& payload) {
+    const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
+    const std::int32_t surface = exit.surface[k];
+    payload.nHitSurfaceIndex = surface;
+    payload.hitPos = hit;
+    const std::int32_t next = exit.adjoin[k];
+    if (next < 0) {
+        return false;
+    }
+    CrossAdjoin<kReflection>(r, payload, surface, std::uint32_t(exit.flags[k]), hit);
+    ++recurse;
+    return next != sector && recurse < kMaxRecursion;
+}
+
 // The walk of one run of rays, step by step: at each step the rays still walking are grouped by
 // the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
 // loop.
@@ -269,37 +288,74 @@ template <EReflection kReflection>
                                            std::uint32_t count, const float3* starts,
                                            const float3* ends, const std::uint16_t* order,
                                            SRayPayload* payloads, bool* stopped) {
+    if (sectorIndex < 0) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            payloads[i].attenuation = Splat(1.0f);
+            NoExit(payloads[i], starts[i]);
+            stopped[i] = false;
+        }
+        return;
+    }
     RunState s;
-    std::uint64_t walking[kRayBatchSize];
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t from = order != nullptr ? order[i] : i;
         s.ray[i] = std::uint16_t(from);
-        // The rest of the payload is written when the ray's first step is known.
-        payloads[from].attenuation = Splat(1.0f);
         s.sx[i] = starts[from].x;
         s.sy[i] = starts[from].y;
         s.sz[i] = starts[from].z;
         s.ex[i] = ends[from].x;
         s.ey[i] = ends[from].y;
         s.ez[i] = ends[from].z;
-        s.current[i] = sectorIndex;
-        s.previous[i] = -1;
-        s.recurse[i] = 0;
-        walking[i] = RunKey(sectorIndex, i);
     }
     for (std::uint32_t i = count; i < count + kWidth; ++i) {
         s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = 0.0f;
     }
-    std::uint32_t n = count;
-    if (sectorIndex < 0) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            NoExit(payloads[i], starts[i]);
-            stopped[i] = false;
+    const auto packetAt = [&s](const std::uint32_t* rays, bool consecutive) {
+        Packet p;
+        GatherLanes(s.sx, rays, consecutive, p.sx);
+        GatherLanes(s.sy, rays, consecutive, p.sy);
+        GatherLanes(s.sz, rays, consecutive, p.sz);
+        GatherLanes(s.ex, rays, consecutive, p.ex);
+        GatherLanes(s.ey, rays, consecutive, p.ey);
+        GatherLanes(s.ez, rays, consecutive, p.ez);
+        // end - start, as TraceRay works it out: cheaper than keeping it.
+        p.dx = p.ex - p.sx;
+        p.dy = p.ey - p.sy;
+        p.dz = p.ez - p.sz;
+        return p;
+    };
+
+    // The first step: every ray in the start sector, in walking order.
+    std::uint64_t walking[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t at = 0; at < count; at += kWidth) {
+        const std::uint32_t lanes = std::min(kWidth, count - at);
+        const Packet p = packetAt(&at, true);
+        PacketExit exit;
+        PacketSectorExit(*r.walk, std::uint32_t(sectorIndex), p, (1u << lanes) - 1u, exit);
+        for (std::uint32_t k = 0; k < lanes; ++k) {
+            const std::uint32_t i = at + k;
+            const std::uint32_t caller = s.ray[i];
+            SRayPayload& payload = payloads[caller];
+            payload.attenuation = Splat(1.0f);
+            if (exit.surface[k] < 0) {
+                // The segment ends inside this sector: not stopped.
+                NoExit(payload, make_float3(s.sx[i], s.sy[i], s.sz[i]));
+                stopped[caller] = false;
+                continue;
+            }
+            s.recurse[i] = 0;
+            if (LeaveSector<kReflection>(r, exit, k, sectorIndex, s.recurse[i], payload)) {
+                walking[n++] = RunKey(exit.adjoin[k], i); // its flag is written where it ends
+            } else {
+                stopped[caller] = true; // a surface was found on this step
+            }
         }
-        n = 0;
     }
-    bool grouped = true; // every ray starts in one sector
+    // The later steps.
     while (n > 0) {
+        const bool grouped = std::all_of(
+            walking, walking + n, [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
         if (!grouped) {
             GroupByHighWord(walking, n);
         }
@@ -314,59 +370,30 @@ template <EReflection kReflection>
             for (std::uint32_t k = lanes; k < kWidth; ++k) {
                 rays[k] = rays[0] + k; // unused lanes, masked off
             }
-            // Rays of the first step, and often later ones, come in a row.
+            // Rays often come in a row.
             bool consecutive = true;
             for (std::uint32_t k = 1; k < kWidth; ++k) {
                 consecutive = consecutive && rays[k] == rays[0] + k;
             }
-            Packet p;
-            GatherLanes(s.sx, rays, consecutive, p.sx);
-            GatherLanes(s.sy, rays, consecutive, p.sy);
-            GatherLanes(s.sz, rays, consecutive, p.sz);
-            GatherLanes(s.ex, rays, consecutive, p.ex);
-            GatherLanes(s.ey, rays, consecutive, p.ey);
-            GatherLanes(s.ez, rays, consecutive, p.ez);
-            // end - start, as TraceRay works it out: cheaper than keeping it.
-            p.dx = p.ex - p.sx;
-            p.dy = p.ey - p.sy;
-            p.dz = p.ez - p.sz;
+            const Packet p = packetAt(rays, consecutive);
             PacketExit exit;
             PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
-            // The rest of the loop of TraceRay, ray by ray.
             for (std::uint32_t k = 0; k < lanes; ++k) {
                 const std::uint32_t i = rays[k];
                 const std::uint32_t caller = s.ray[i];
                 if (exit.surface[k] < 0) {
-                    // The segment ends inside this sector: not stopped.
-                    if (s.previous[i] < 0) {
-                        NoExit(payloads[caller], make_float3(s.sx[i], s.sy[i], s.sz[i]));
-                    }
-                    stopped[caller] = false;
+                    stopped[caller] = false; // the segment ends inside this sector
                     continue;
                 }
-                SRayPayload& payload = payloads[caller];
-                const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
-                payload.nHitSurfaceIndex = exit.surface[k];
-                payload.hitPos = hit;
-                s.previous[i] = s.current[i];
-                s.current[i] = exit.adjoin[k];
-                if (s.current[i] >= 0) {
-                    CrossAdjoin<kReflection>(r, payload, exit.surface[k],
-                                             std::uint32_t(exit.flags[k]), hit);
-                    ++s.recurse[i];
-                }
-                if (s.current[i] >= 0 && s.current[i] != s.previous[i] &&
-                    s.recurse[i] < kMaxRecursion) {
-                    // Never ahead of `at`; its flag is written on the step where it ends.
-                    walking[kept++] = RunKey(s.current[i], i);
+                if (LeaveSector<kReflection>(r, exit, k, sector, s.recurse[i], payloads[caller])) {
+                    // Never ahead of `at`.
+                    walking[kept++] = RunKey(exit.adjoin[k], i);
                 } else {
-                    stopped[caller] = true; // a surface was found on this step
+                    stopped[caller] = true;
                 }
             }
         }
         n = kept;
-        grouped = std::all_of(walking, walking + n,
-                              [&](std::uint64_t key) { return key >> 32 == walking[0] >> 32; });
     }
 }
 
