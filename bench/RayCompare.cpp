@@ -55,6 +55,13 @@ Outcome WalkOutcome(const SRayPayload& payload, bool stopped, const BenchRay& ra
     return o;
 }
 
+// What every tracer's timed turn gives for a ray, as the bulk modes give it: hit or miss and the
+// distance to the hit. The walks' surface and point are only for the agreement check, which
+// gets them from a run of its own.
+BulkHit WalkAnswer(const SRayPayload& payload, bool stopped, const BenchRay& ray) {
+    return {stopped, stopped ? length(payload.hitPos - ray.start) : 0.0f};
+}
+
 // The single-ray walk.
 Outcome Walk(const LightingResources& r, const BenchRay& ray) {
     SRayPayload payload{};
@@ -63,9 +70,11 @@ Outcome Walk(const LightingResources& r, const BenchRay& ray) {
 }
 
 // One vertex's rays [first, last) walked together, as the kernels walk them: in the ray set's
-// walking order, with buffers kept from one vertex to the next.
+// walking order, with buffers kept from one vertex to the next. give(i, payload, stopped) takes
+// ray i's result.
+template <class Give>
 void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, std::size_t first,
-                std::size_t last, std::vector<Outcome>& out) {
+                std::size_t last, Give&& give) {
     struct Buffers {
         std::vector<float3> starts, ends;
         std::vector<SRayPayload> payloads;
@@ -89,7 +98,7 @@ void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, s
     TraceRays(r, rays[first].sector, count, b.starts.data(), b.ends.data(), b.payloads.data(),
               stopped, EReflection::Skip, CachedRayOrder(count));
     for (std::uint32_t k = 0; k < count; ++k) {
-        out[first + k] = WalkOutcome(b.payloads[k], stopped[k], rays[first + k]);
+        give(first + k, b.payloads[k], stopped[k]);
     }
 }
 
@@ -157,12 +166,13 @@ Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     return o;
 }
 
-Outcome Intersect(RTCScene scene, const BenchRay& ray) {
+BulkHit Intersect(RTCScene scene, const BenchRay& ray) {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     RTCRayHit rh = MakeRayHit(ray);
     rtcIntersect1(scene, &context, &rh);
-    return OutcomeOf(rh, ray);
+    const bool hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    return {hit, hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f};
 }
 
 bool Occluded(RTCScene scene, const BenchRay& ray) {
@@ -254,8 +264,9 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
     // In chunks, so that a full run never holds every ray at once.
     constexpr std::size_t kChunkVertices = 512;
     std::vector<BenchRay> rays;
+    // The timed turns' answers, then what the agreement checks need.
+    std::vector<BulkHit> walkHits, singleHits, intersectHits, bulk[kBulkModes];
     std::vector<Outcome> walk, single, hit;
-    std::vector<BulkHit> bulk[kBulkModes];
     for (std::size_t first = 0; first < vertices.size(); first += kChunkVertices) {
         rays.clear();
         const std::size_t last = std::min(vertices.size(), first + kChunkVertices);
@@ -271,6 +282,9 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         walk.assign(n, {});
         single.assign(n, {});
         hit.assign(n, {});
+        walkHits.assign(n, {});
+        singleHits.assign(n, {});
+        intersectHits.assign(n, {});
         for (auto& outcomes : bulk) {
             outcomes.assign(n, {});
         }
@@ -285,14 +299,23 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
             return Seconds(t);
         };
         std::uint64_t blocked = 0;
+        const auto answer = [&rays](std::vector<BulkHit>& out) {
+            return
+                [&rays, to = out.data()](std::size_t i, const SRayPayload& payload, bool stopped) {
+                    to[i] = WalkAnswer(payload, stopped, rays[i]);
+                };
+        };
         const auto walkRays = [&] {
             for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
-                WalkVertex(r, rays, bounds[v], bounds[v + 1], walk);
+                WalkVertex(r, rays, bounds[v], bounds[v + 1], answer(walkHits));
             }
         };
         const auto walkSingleRays = [&] {
             for (std::size_t i = 0; i < n; ++i) {
-                single[i] = Walk(r, rays[i]);
+                SRayPayload payload{};
+                const bool stopped =
+                    TraceRay(r, payload, rays[i].sector, rays[i].start, rays[i].end);
+                singleHits[i] = WalkAnswer(payload, stopped, rays[i]);
             }
         };
         const auto bulkRays = [&](int mode) {
@@ -303,7 +326,7 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
         };
         const auto intersectRays = [&] {
             for (std::size_t i = 0; i < n; ++i) {
-                hit[i] = Intersect(embree.Scene(), rays[i]);
+                intersectHits[i] = Intersect(embree.Scene(), rays[i]);
             }
         };
         const auto occludeRays = [&] {
@@ -334,20 +357,32 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
             result.bulk1[mode] += bulkBest[mode];
             for (std::size_t i = 0; i < n; ++i) {
                 const BulkHit& b = bulk[mode][i];
+                const BulkHit& one = intersectHits[i];
                 result.bulkAgree[mode] +=
-                    b.hit == hit[i].hit &&
+                    b.hit == one.hit &&
                     (!b.hit ||
-                     std::fabs(double(b.distance) - double(hit[i].distance)) <= kDistanceTolerance);
+                     std::fabs(double(b.distance) - double(one.distance)) <= kDistanceTolerance);
             }
         }
+        // The walks' surfaces and points, untimed: the same bits in every field, and in the
+        // timed turns' answers.
+        for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+            WalkVertex(r, rays, bounds[v], bounds[v + 1],
+                       [&](std::size_t i, const SRayPayload& payload, bool stopped) {
+                           walk[i] = WalkOutcome(payload, stopped, rays[i]);
+                       });
+        }
         for (std::size_t i = 0; i < n; ++i) {
-            result.walkSame += SameBits(walk[i], single[i]);
+            single[i] = Walk(r, rays[i]);
+            result.walkSame +=
+                SameBits(walk[i], single[i]) && walkHits[i].hit == singleHits[i].hit &&
+                std::memcmp(&walkHits[i].distance, &singleHits[i].distance, sizeof(float)) == 0;
         }
 
-        std::vector<Outcome> again(n);
+        std::vector<BulkHit> again(n);
         auto t = std::chrono::steady_clock::now();
         tbb::parallel_for(std::size_t(0), bounds.size() - 1, [&](std::size_t v) {
-            WalkVertex(r, rays, bounds[v], bounds[v + 1], again);
+            WalkVertex(r, rays, bounds[v], bounds[v + 1], answer(again));
         });
         result.walkAll += Seconds(t);
         t = std::chrono::steady_clock::now();
