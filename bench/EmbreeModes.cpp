@@ -26,10 +26,6 @@ void SetLane(Packet& packet, int k, const BenchRay& ray) {
     packet.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
 }
 
-BulkHit Answer(bool hit, float tfar, const BenchRay& ray) {
-    return {hit, hit ? tfar * length(ray.end - ray.start) : 0.0f};
-}
-
 template <int N, class Packet, class Query>
 void TracePackets(Query query, RTCScene scene, RTCIntersectContextFlags flags, const BenchRay* rays,
                   std::size_t count, BulkHit* out) {
@@ -46,8 +42,9 @@ void TracePackets(Query query, RTCScene scene, RTCIntersectContextFlags flags, c
         }
         query(valid, scene, &context, &packet);
         for (int k = 0; k < lanes; ++k) {
-            out[first + std::size_t(k)] = Answer(packet.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID,
-                                                 packet.ray.tfar[k], rays[first + std::size_t(k)]);
+            out[first + std::size_t(k)] =
+                BulkAnswer(packet.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[k],
+                           rays[first + std::size_t(k)]);
         }
     }
 }
@@ -65,12 +62,16 @@ void TraceStream(RTCScene scene, RTCIntersectContextFlags flags, const BenchRay*
     }
     rtcIntersect1M(scene, &context, stream.data(), unsigned(count), sizeof(RTCRayHit));
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] =
-            Answer(stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, stream[i].ray.tfar, rays[i]);
+        out[i] = BulkAnswer(stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, stream[i].ray.tfar,
+                            rays[i]);
     }
 }
 
 } // namespace
+
+BulkHit BulkAnswer(bool hit, float tfar, const BenchRay& ray) {
+    return {hit, hit ? tfar * length(ray.end - ray.start) : 0.0f};
+}
 
 RTCRayHit MakeRayHit(const BenchRay& ray) {
     RTCRayHit rh{};

@@ -28,6 +28,9 @@ struct BulkHit {
     float distance;
 };
 
+// The answer for a query of `ray` whose hit (if any) lies at `tfar` along the segment.
+BulkHit BulkAnswer(bool hit, float tfar, const BenchRay& ray);
+
 // The query of one ray: the segment as origin and direction with t from 0 to 1, skipping the
 // first 4e-4 (the start lies a hair behind the vertex's own surface, which the walk never tests).
 RTCRayHit MakeRayHit(const BenchRay& ray);

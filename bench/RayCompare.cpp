@@ -171,8 +171,7 @@ BulkHit Intersect(RTCScene scene, const BenchRay& ray) {
     rtcInitIntersectContext(&context);
     RTCRayHit rh = MakeRayHit(ray);
     rtcIntersect1(scene, &context, &rh);
-    const bool hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-    return {hit, hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f};
+    return BulkAnswer(rh.hit.geomID != RTC_INVALID_GEOMETRY_ID, rh.ray.tfar, ray);
 }
 
 bool Occluded(RTCScene scene, const BenchRay& ray) {

@@ -330,7 +330,7 @@ template <EReflection kReflection>
     std::uint32_t n = 0;
     for (std::uint32_t at = 0; at < count; at += kWidth) {
         const std::uint32_t lanes = std::min(kWidth, count - at);
-        const Packet p = packetAt(&at, true);
+        const Packet p = packetAt(&at, true); // consecutive: only the first ray is read
         PacketExit exit;
         PacketSectorExit(*r.walk, std::uint32_t(sectorIndex), p, (1u << lanes) - 1u, exit);
         for (std::uint32_t k = 0; k < lanes; ++k) {
