@@ -122,6 +122,7 @@ void CVeltraneBaker::ReleaseBakeBuffers() {
           &m_aNormalNeighborOffsets, &m_aNormalNeighborIndices}) {
         record->Release();
     }
+    m_provisional = {}; // as large as the level's vertices: not kept between bakes
 }
 
 void CVeltraneBaker::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel,

@@ -1,7 +1,7 @@
 // The bake command: undo step, optional cleave, checks, gathering, the passes in their fixed
 // order, write-back and timing.
+#include "bake/MappedResults.h"
 #include "bake/VeltraneBaker.h"
-#include "bake/WriteBack.h"
 #include "host/HostMessage.h"
 
 #include <chrono>
@@ -17,9 +17,47 @@ std::uint32_t GroupsForThreads(std::uint32_t vertices) {
 } // namespace
 
 bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
-    IHostEditor& host = *m_host;
     m_nBakeFlags = BuildBakeFlags(settings, scope);
+    m_bStop = false;
+    if (!OpenUndoStep()) {
+        return false;
+    }
+    // Cleave on bake: the cleave asks first and may end the command; the level is read only
+    // afterwards, so the bake lights the cleaved surfaces.
+    if (m_nBakeFlags & (ELightBake_AllowLightCleave | ELightBake_AllowSunCleave)) {
+        if (!CleaveShadows(*m_host, m_nBakeFlags, sectorScopeCopy, true, m_ask)) {
+            return false;
+        }
+    }
+    if (!CheckSomethingToBake()) {
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!GatherLevel(settings)) {
+        return false;
+    }
+    UploadLevelInfo(settings);
 
+    const std::uint64_t cancelledBefore = m_context->CancelledDispatches();
+    if (m_monitor) {
+        m_context->SetDispatchObserver([this](std::string_view, std::uint64_t done, std::uint64_t) {
+            return ReportGroups(done);
+        });
+    }
+    RunPasses(settings);
+    m_context->SetDispatchObserver({});
+    m_context->Flush();
+    if (PassesCancelled(cancelledBefore)) {
+        return false;
+    }
+    WriteBack();
+    ReleaseBakeBuffers();
+    PostTiming(start);
+    return true;
+}
+
+bool CVeltraneBaker::OpenUndoStep() {
+    IHostEditor& host = *m_host;
     if (host.StartUndo(u"Veltrane") < 0) {
         return false;
     }
@@ -28,15 +66,11 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
         host.AddUndoSector(i, 0, 2);
     }
     sectorScopeCopy = BuildSectorScopeBits(host, m_nBakeFlags, sectorCount);
+    return true;
+}
 
-    // Cleave on bake: the cleave asks first and may end the command; the level is read only
-    // afterwards, so the bake lights the cleaved surfaces.
-    if (m_nBakeFlags & (ELightBake_AllowLightCleave | ELightBake_AllowSunCleave)) {
-        if (!CleaveShadows(host, m_nBakeFlags, sectorScopeCopy, true, m_ask)) {
-            return false;
-        }
-    }
-
+bool CVeltraneBaker::CheckSomethingToBake() {
+    IHostEditor& host = *m_host;
     m_nQueuedSectors = QueuedSectorCount(host, m_nBakeFlags);
     if (m_nQueuedSectors == 0) {
         PostHostMessage(host, kHostMessage_Info, "No sectors selected for light baking.");
@@ -48,8 +82,11 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     }
     PostHostMessage(host, kHostMessage_Info, "%u Sectors in Level queued for baking.",
                     static_cast<unsigned>(m_nQueuedSectors));
-    const auto start = std::chrono::steady_clock::now();
+    return true;
+}
 
+bool CVeltraneBaker::GatherLevel(const BakeSettings& settings) {
+    IHostEditor& host = *m_host;
     m_census = TakeSceneCensus(host);
     if (!m_census.bFitsArrays) {
         // Sizes beyond what the arrays can hold would wrap around and the gathering would write
@@ -72,7 +109,11 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     UploadLayerMask();
     UploadLights();
     UploadGeometry(settings);
+    CorrectFlags();
+    return true;
+}
 
+void CVeltraneBaker::CorrectFlags() {
     if (m_lights.nSunLightIndex < 0) {
         m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
     }
@@ -82,12 +123,14 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     if ((m_nBakeFlags & ELightBake_Sun) && !SunHasDirection()) {
         // A sun exactly at its anchor (or at the origin without one) has no direction; the sun
         // kernel would write NaN into every lit vertex.
-        PostHostMessage(host, kHostMessage_Warning,
+        PostHostMessage(*m_host, kHostMessage_Warning,
                         "The sun light has no direction (it sits on its anchor); skipping sun "
                         "light.");
         m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
     }
+}
 
+void CVeltraneBaker::UploadLevelInfo(const BakeSettings& settings) {
     SLevelInfo info{};
     info.nSunLightIndex = m_lights.nSunLightIndex;
     info.nSkyLightIndex = m_lights.nSkyLightIndex;
@@ -102,25 +145,24 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     info.nIndirectRays = settings.indirect_ray_count;
     info.normalSmoothCos = NormalSmoothCos(settings.normal_smoothing_angle);
     m_context->UpdateSubresource(m_levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
+}
 
-    const std::uint64_t cancelledBefore = m_context->CancelledDispatches();
-    RunPasses(settings);
-    m_context->Flush();
-    if (m_context->CancelledDispatches() != cancelledBefore) {
-        // The host stopped a pass: the results are incomplete, so none of them is written.
-        ReleaseBakeBuffers();
-        PostHostMessage(host, kHostMessage_Warning, "Light bake cancelled. No light was written.");
+bool CVeltraneBaker::PassesCancelled(std::uint64_t cancelledBefore) {
+    if (!StopRequested() && m_context->CancelledDispatches() == cancelledBefore) {
         return false;
     }
-    WriteBack();
+    // The host stopped a pass: the results are incomplete, so none of them is written.
     ReleaseBakeBuffers();
+    PostHostMessage(*m_host, kHostMessage_Warning, "Light bake cancelled. No light was written.");
+    return true;
+}
 
+void CVeltraneBaker::PostTiming(std::chrono::steady_clock::time_point start) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - start);
     const float seconds = static_cast<float>(elapsed.count()) / 1e9f;
-    PostHostMessage(host, kHostMessage_Info, "Finished light bake in %g seconds.",
+    PostHostMessage(*m_host, kHostMessage_Info, "Finished light bake in %g seconds.",
                     static_cast<double>(seconds));
-    return true;
 }
 
 void CVeltraneBaker::UploadSectorMask() {
@@ -222,41 +264,36 @@ bool CVeltraneBaker::SunHasDirection() {
     return std::isfinite(unit.x) && std::isfinite(unit.y) && std::isfinite(unit.z);
 }
 
-void CVeltraneBaker::Report(std::string_view pass, std::uint64_t done, std::uint64_t total) {
-    if (m_progress) {
-        m_progress(pass, done, total);
-    }
-}
-
 void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     const std::uint32_t flags = m_nBakeFlags;
+    const std::uint64_t lights = static_cast<std::uint64_t>(m_census.nTotalLights);
     GpuBuffer* input = &m_aVertexColorsA;
     GpuBuffer* output = &m_aVertexColorsB;
 
     if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
-        Report("vertex normals", 0, V);
+        const auto all = static_cast<std::uint64_t>(m_census.nTotalVertices);
+        BeginPass("normals", "vertex normals", "vertices", 256, all);
         RunNormalsKernel();
-        Report("vertex normals", V, V);
+        EndPass(false);
     }
-    if (flags & ELightBake_Sun) {
-        Report("sun", 0, V);
+    if ((flags & ELightBake_Sun) && !StopRequested()) {
+        BeginPass("sun", "sun", "rays", 256, V);
         RunLightingKernel(GroupsForThreads(V), m_sunKernel.Get(), *input, *output);
-        Report("sun", V, V);
+        EndPass(true);
     }
-    if (flags & ELightBake_Lights) {
-        const std::uint64_t work = std::uint64_t{V} * std::uint64_t(m_census.nTotalLights);
-        Report("point lights", 0, work);
+    if ((flags & ELightBake_Lights) && !StopRequested()) {
+        BeginPass("lights", "point lights", "rays", lights, V * lights);
         RunLightingKernel(V, m_lightKernel.Get(), *input, *output);
-        Report("point lights", work, work);
+        EndPass(true);
     }
     // A pass without rays has nothing to average: it is not run rather than dividing by zero.
-    if ((flags & (ELightBake_Sky | ELightBake_Emissive)) && settings.sky_emissive_ray_count > 0) {
-        const std::uint64_t work =
-            std::uint64_t{V} * std::uint64_t(settings.sky_emissive_ray_count);
-        Report("sky and emissive", 0, work);
+    if ((flags & (ELightBake_Sky | ELightBake_Emissive)) && settings.sky_emissive_ray_count > 0 &&
+        !StopRequested()) {
+        const auto rays = static_cast<std::uint64_t>(settings.sky_emissive_ray_count);
+        BeginPass("sky", "sky and emissive", "rays", rays, V * rays);
         RunLightingKernel(V, m_skyEmissiveKernel.Get(), *input, *output);
-        Report("sky and emissive", work, work);
+        EndPass(true);
     }
     if ((flags & ELightBake_Indirect) && settings.indirect_ray_count > 0) {
         if (m_aVertexColorsA.buffer && m_aVertexAccumulation.buffer) {
@@ -264,55 +301,37 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
                                     m_aVertexAccumulation.buffer.Get());
         }
         const float zero[4] = {0, 0, 0, 0};
-        const std::uint64_t perBounce =
-            std::uint64_t{V} * std::uint64_t(settings.indirect_ray_count);
+        const auto rays = static_cast<std::uint64_t>(settings.indirect_ray_count);
         const std::int32_t bounces = settings.indirect_bounces;
-        for (std::int32_t bounce = 0; bounce < bounces; ++bounce) {
-            Report("indirect light", perBounce * std::uint64_t(bounce),
-                   perBounce * std::uint64_t(bounces));
+        for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
+            BeginPass(("bounce" + std::to_string(bounce)).c_str(),
+                      "indirect light, bounce " + std::to_string(bounce) + " of " +
+                          std::to_string(bounces),
+                      "rays", rays, V * rays);
             if (output->uav) {
                 m_context->ClearUnorderedAccessViewFloat(output->uav.Get(), zero);
             }
             RunLightingKernel(V, m_indirectKernel.Get(), *input, *output);
             std::swap(input, output);
-        }
-        if (bounces > 0) {
-            Report("indirect light", perBounce * std::uint64_t(bounces),
-                   perBounce * std::uint64_t(bounces));
+            EndPass(true);
         }
     }
-    const std::uint64_t ambientWork = std::uint64_t{V} * std::uint64_t(m_census.nTotalLights);
-    Report("ambient lights", 0, ambientWork);
-    RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
-    Report("ambient lights", ambientWork, ambientWork);
+    if (!StopRequested()) {
+        BeginPass("ambient", "ambient lights", "vertices", 1, V);
+        RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
+        EndPass(true);
+    }
 }
 
 void CVeltraneBaker::WriteBack() {
-    ScopedMap accumulation(m_aVertexAccumulation, vc::MapType::Read);
-    ScopedMap vertices(m_aVertices, vc::MapType::Read);
-    ScopedMap sectors(m_aSectors, vc::MapType::Read);
-    ScopedMap surfaces(m_aSurfaces, vc::MapType::Read);
-    ScopedMap layerMasks(m_aLayerMasks, vc::MapType::Write);
-    ScopedMap sectorMasks(m_aSectorMasks, vc::MapType::Write);
-    // An empty level part (no vertices or no layers) has no array to map; that is no failure.
-    const bool verticesOk = m_census.nTotalVertices == 0 || (accumulation && vertices && surfaces);
-    const bool layersOk = m_census.nTotalLayers == 0 || layerMasks;
-    if (!verticesOk || !sectors || !layersOk || !sectorMasks) {
+    const MappedResults results(m_aVertexAccumulation, m_aVertices, m_aSectors, m_aSurfaces,
+                                m_aLayerMasks, m_aSectorMasks);
+    if (!results.Complete(m_census)) {
         PostHostMessage(*m_host, kHostMessage_Error,
                         "Failed to map geometry buffers for download.");
         return;
     }
-    const WriteBackInputs in{accumulation.As<const float4>(),
-                             vertices.As<const SVertex>(),
-                             sectors.As<const SSector>(),
-                             surfaces.As<const SSurface>(),
-                             sectorMasks.As<const std::uint32_t>(),
-                             layerMasks.As<const std::uint32_t>(),
-                             m_census.nTotalSectors,
-                             m_census.nTotalLayers,
-                             m_nVerticesGathered,
-                             m_nBakeFlags};
-    WriteBakedLight(*m_host, in);
+    WriteBakedLight(*m_host, results.Inputs(m_census, m_nVerticesGathered, m_nBakeFlags));
 }
 
 void CVeltraneBaker::CleaveAll() {

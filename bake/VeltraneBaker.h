@@ -6,20 +6,17 @@
 
 #include "bake/GpuBuffer.h"
 #include "cleave/CleaveCommand.h"
+#include "host/HostBakeMonitor.h"
 #include "host/HostEditor.h"
 #include "scene/ResourceCaches.h"
 #include "scene/SceneGather.h"
 #include "settings/BakeSettings.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <string_view>
+#include <string>
 #include <vector>
-
-// Reports the progress of the passes of a bake: the pass name, the work items done and the
-// total (vertices x rays, or vertices). Called between dispatches; never required.
-using BakeProgress =
-    std::function<void(std::string_view pass, std::uint64_t done, std::uint64_t total)>;
 
 class CVeltraneBaker {
 public:
@@ -41,15 +38,14 @@ public:
 
     // Where the cleave asks its Yes/No question before a bake cuts the level.
     void SetQuestionService(AskYesNo ask) { m_ask = std::move(ask); }
-    void SetProgress(BakeProgress progress) { m_progress = std::move(progress); }
+    // Where the passes and the light so far are reported, when the host offers it (null: the
+    // bake reports nothing). Borrowed.
+    void SetMonitor(IHostBakeMonitor* monitor) { m_monitor = monitor; }
 
     std::uint32_t BakeFlags() const { return m_nBakeFlags; }
     const std::vector<std::uint32_t>& SectorScopeCopy() const { return sectorScopeCopy; }
     CResourceCaches& Caches() { return m_caches; }
     const SceneCensus& Census() const { return m_census; }
-    std::int32_t QueuedSectors() const { return m_nQueuedSectors; }
-    const SpecialLights& LightIndices() const { return m_lights; }
-    bool DeviceReady() const { return m_device && m_levelInfoBuffer; }
 
 private:
     bool LoadKernel(std::uint32_t resourceId, vc::Ref<vc::ComputeShader>& kernel);
@@ -61,6 +57,15 @@ private:
                            GpuBuffer& output);
     void RunNormalsKernel();
 
+    // The stages of Bake, in their order.
+    bool OpenUndoStep();
+    bool CheckSomethingToBake();
+    bool GatherLevel(const BakeSettings& settings);
+    void CorrectFlags();
+    void UploadLevelInfo(const BakeSettings& settings);
+    bool PassesCancelled(std::uint64_t cancelledBefore);
+    void PostTiming(std::chrono::steady_clock::time_point start);
+
     void UploadSectorMask();
     void UploadLayerMask();
     void UploadLights();
@@ -69,7 +74,14 @@ private:
     bool SunHasDirection();
     void RunPasses(const BakeSettings& settings);
     void WriteBack();
-    void Report(std::string_view pass, std::uint64_t done, std::uint64_t total);
+
+    // The reports of the passes (BakeReports.cpp). A pass is announced before its dispatch;
+    // the dispatch's progress is turned into work units; the end shows the light so far.
+    void BeginPass(const char* key, std::string name, const char* unit, std::uint64_t perGroup,
+                   std::uint64_t total);
+    bool ReportGroups(std::uint64_t groupsDone);
+    void EndPass(bool showLight);
+    bool StopRequested() const { return m_bStop.load(std::memory_order_relaxed); }
 
     IHostEditor* m_host; // borrowed from the host, never released
 
@@ -105,5 +117,17 @@ private:
 
     CResourceCaches m_caches;
     AskYesNo m_ask;
-    BakeProgress m_progress;
+
+    // The pass being reported; written between dispatches, read by the dispatch observer.
+    struct PassReport {
+        std::string key;
+        std::string name;
+        const char* unit = "";
+        std::uint64_t perGroup = 1;
+        std::uint64_t total = 0;
+    };
+    IHostBakeMonitor* m_monitor = nullptr; // borrowed from the host
+    PassReport m_pass;
+    std::atomic<bool> m_bStop{false};
+    std::vector<HostVertexLight> m_provisional;
 };

@@ -13,7 +13,10 @@ bool IsLayerBaked(const WriteBackInputs& in, std::int32_t layer) {
            BitSetTest(in.aLayerMasks, static_cast<std::uint32_t>(layer));
 }
 
-void WriteVertexLight(IHostEditor& host, const WriteBackInputs& in) {
+// Calls store(vertex, light) for every vertex whose sector and layer are baked and whose surface
+// is visible, with its light post-processed as the flags ask.
+template <class Store>
+void ForEachWrittenVertex(const WriteBackInputs& in, Store&& store) {
     const bool toneMap = (in.nBakeFlags & ELightBake_ToneMap) != 0;
     const bool gamma = (in.nBakeFlags & ELightBake_GammaCorrect) != 0;
     for (std::int32_t v = 0; v < in.nTotalVertices; ++v) {
@@ -23,10 +26,16 @@ void WriteVertexLight(IHostEditor& host, const WriteBackInputs& in) {
             !(in.aSurfaces[vertex.nSurfaceIndex].nFlags & EGpuSurface_IsVisible)) {
             continue;
         }
-        const float4 c = PostProcessLight(in.aVertexAccumulation[v], toneMap, gamma);
-        host.GetLevel()->SetVertexLight(static_cast<int>(s), static_cast<int>(vertex.nLocalData.x),
-                                        static_cast<int>(vertex.nLocalData.y), c.w, c.x, c.y, c.z);
+        store(vertex, PostProcessLight(in.aVertexAccumulation[v], toneMap, gamma));
     }
+}
+
+void WriteVertexLight(IHostEditor& host, const WriteBackInputs& in) {
+    ForEachWrittenVertex(in, [&host](const SVertex& vertex, const float4& c) {
+        host.GetLevel()->SetVertexLight(static_cast<int>(vertex.nSectorIndex),
+                                        static_cast<int>(vertex.nLocalData.x),
+                                        static_cast<int>(vertex.nLocalData.y), c.w, c.x, c.y, c.z);
+    });
 }
 
 void WriteSectorLight(IHostEditor& host, const WriteBackInputs& in) {
@@ -64,4 +73,14 @@ void WriteSectorLight(IHostEditor& host, const WriteBackInputs& in) {
 void WriteBakedLight(IHostEditor& host, const WriteBackInputs& in) {
     WriteVertexLight(host, in);
     WriteSectorLight(host, in);
+}
+
+void CollectBakedLight(const WriteBackInputs& in, std::vector<HostVertexLight>& out) {
+    out.clear();
+    ForEachWrittenVertex(in, [&out](const SVertex& vertex, const float4& c) {
+        out.push_back(HostVertexLight{static_cast<std::int32_t>(vertex.nSectorIndex),
+                                      static_cast<std::int32_t>(vertex.nLocalData.x),
+                                      static_cast<std::int32_t>(vertex.nLocalData.y), c.w, c.x, c.y,
+                                      c.z});
+    });
 }

@@ -2,10 +2,12 @@
 // Stores baked light in the host: every lit vertex's light through the surface numbering the
 // host knows, then every in-scope sector's light value as the mean of its vertex intensities.
 
+#include "host/HostBakeMonitor.h"
 #include "host/HostEditor.h"
 #include "scene/SceneRecords.h"
 
 #include <cstdint>
+#include <vector>
 
 // The read-back arrays of one bake, mapped by the caller.
 struct WriteBackInputs {
@@ -22,3 +24,6 @@ struct WriteBackInputs {
 };
 
 void WriteBakedLight(IHostEditor& host, const WriteBackInputs& in);
+
+// The light of every vertex that WriteBakedLight stores, as it stores it, in vertex order.
+void CollectBakedLight(const WriteBackInputs& in, std::vector<HostVertexLight>& out);

@@ -1,10 +1,10 @@
-// veltrane-editor-bench: how the editor's view keeps up, under a virtual X server with software
-// OpenGL: frames per second while orbiting the demo level and generated levels, and how often
-// the window came alive during a whole bake and a cleave of a generated level.
+// veltrane-editor-bench: how the editor keeps up, under a virtual X server with software OpenGL:
+// frames per second while orbiting the demo level and generated levels, the window during a
+// whole bake and a cleave of a generated level, and (--bake-only) the editor's "Bake All" against
+// `veltrane bake` on the same generated levels, alternating, best of two.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/veltrane-editor-bench [--frames N]
-//       [--no-bake]
-#include "editor/CommandProgress.h"
+//       [--no-bake | --bake-only]
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
@@ -16,9 +16,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,6 +30,7 @@ namespace {
 struct Options {
     int frames = 120;
     bool bake = true;
+    bool bakeOnly = false;
 };
 
 void Settle() {
@@ -67,26 +72,134 @@ void MeasureOrbit(const char* name, const std::filesystem::path& level, int fram
                 view.width(), view.height());
 }
 
-void MeasureCommand(const std::filesystem::path& level, int button, const char* label) {
+struct CommandRun {
+    double seconds = 0;         // from the click to the command's end, the view rebuilt
+    std::optional<double> bake; // the plug-in's own "Finished light bake in" figure
+    std::int64_t longestWaitMs = 0;
+    double firstLightSeconds = -1; // from the click
+};
+
+// The plug-in's timing line, the same in every host.
+std::optional<double> BakeSeconds(const QString& text) {
+    static const QRegularExpression pattern(R"(Finished light bake in ([0-9.e+-]+) seconds\.)");
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toDouble();
+}
+
+std::optional<CommandRun> RunInEditor(const std::filesystem::path& level, int button) {
     editor::MainWindow window(editor::MainWindow::Mode::Scripted, editor::DefaultPluginPath());
     window.resize(1280, 800);
     window.show();
     if (!window.OpenLevel(level)) {
-        return;
+        return std::nullopt;
     }
     Settle();
     window.InvokePlugin();
     Settle();
     auto* press = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(button));
-    const std::uint64_t framesBefore = window.View().FrameCount();
     QElapsedTimer clock;
     clock.start();
     press->click();
-    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    std::printf("%-20s %7.1f s  event loop ran %5d times, longest wait %5lld ms, %llu frames\n",
-                label, seconds, window.LastCommandPumps(),
-                static_cast<long long>(window.LastCommandLongestGapMs()),
-                static_cast<unsigned long long>(window.View().FrameCount() - framesBefore));
+    CommandRun run;
+    run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    run.longestWaitMs = window.LastCommandLongestWaitMs();
+    run.firstLightSeconds = window.LastCommandFirstLightSeconds();
+    for (const HostMessageEntry& message : window.Document().Host().Messages()) {
+        if (auto seconds = BakeSeconds(QString::fromStdU16String(message.text))) {
+            run.bake = seconds;
+        }
+    }
+    return run;
+}
+
+std::optional<double> BakeByCli(const std::filesystem::path& level) {
+    QProcess cli;
+    const std::filesystem::path out = level.parent_path() / "cli-out.level.json";
+    cli.start(VELTRANE_CLI_PATH, {"bake", QString::fromStdString(level.string()), "-o",
+                                  QString::fromStdString(out.string())});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0) {
+        std::fprintf(stderr, "veltrane bake failed: %s\n",
+                     cli.readAllStandardOutput().toStdString().c_str());
+        return std::nullopt;
+    }
+    std::optional<double> seconds;
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardOutput()).split('\n')) {
+        if (auto s = BakeSeconds(line)) {
+            seconds = s;
+        }
+    }
+    std::filesystem::remove(out);
+    return seconds;
+}
+
+void MeasureCommand(const std::filesystem::path& level, int button, const char* label) {
+    const std::optional<CommandRun> run = RunInEditor(level, button);
+    if (!run) {
+        return;
+    }
+    std::printf("%-20s %7.1f s  longest wait of the event loop %5lld ms\n", label, run->seconds,
+                static_cast<long long>(run->longestWaitMs));
+}
+
+// The editor's "Bake All" and `veltrane bake`, alternating, best of two, by the plug-in's own
+// clock in both; the last lines say how the editor compares.
+int CompareBakes(const std::filesystem::path& folder) {
+    struct Level {
+        const char* name;
+        int sectors;
+        std::filesystem::path path;
+        double editor = 1e300;
+        double cli = 1e300;
+        CommandRun best;
+    };
+    Level levels[] = {{"rooms-400", 400, {}, 1e300, 1e300, {}},
+                      {"rooms-3600", 3600, {}, 1e300, 1e300, {}}};
+    std::int64_t longestWait = 0;
+    for (Level& level : levels) {
+        level.path = folder / level.name / (std::string(level.name) + ".level.json");
+        QProcess generate;
+        generate.start(VELTRANE_CLI_PATH,
+                       {"generate", "-o", QString::fromStdString(level.path.string()), "--profile",
+                        "rooms", "--sectors", QString::number(level.sectors), "--seed", "1"});
+        if (!generate.waitForFinished(-1) || generate.exitCode() != 0) {
+            std::fprintf(stderr, "cannot generate %s\n", level.name);
+            return 1;
+        }
+        for (int round = 0; round < 2; ++round) {
+            const std::optional<CommandRun> inEditor = RunInEditor(level.path, IDC_BAKE_ALL);
+            const std::optional<double> byCli = BakeByCli(level.path);
+            if (!inEditor || !inEditor->bake || !byCli) {
+                std::fprintf(stderr, "a bake of %s did not finish\n", level.name);
+                return 1;
+            }
+            std::printf("%-10s round %d: in the editor %6.2f s (click to view %6.2f s, first "
+                        "light %5.2f s, longest wait %lld ms), by veltrane %6.2f s\n",
+                        level.name, round + 1, *inEditor->bake, inEditor->seconds,
+                        inEditor->firstLightSeconds,
+                        static_cast<long long>(inEditor->longestWaitMs), *byCli);
+            std::fflush(stdout);
+            if (*inEditor->bake < level.editor) {
+                level.editor = *inEditor->bake;
+                level.best = *inEditor;
+            }
+            level.cli = std::min(level.cli, *byCli);
+            if (level.sectors == 3600) {
+                longestWait = std::max(longestWait, inEditor->longestWaitMs);
+            }
+        }
+    }
+    for (const Level& level : levels) {
+        std::printf("bake in the editor / bake by veltrane (%s): %.2f\n", level.name,
+                    level.editor / level.cli);
+    }
+    std::printf("longest wait of the event loop during a bake (ms): %lld\n",
+                static_cast<long long>(longestWait));
+    std::printf("first light on screen (rooms-3600): %.1f s of a %.1f s bake\n",
+                levels[1].best.firstLightSeconds, levels[1].best.seconds);
+    return 0;
 }
 
 // A generated level whose sun is set to cleave, so that "Cleave All Shadows" has work.
@@ -112,14 +225,20 @@ int main(int argc, char** argv) {
             options.frames = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--no-bake") == 0) {
             options.bake = false;
+        } else if (std::strcmp(argv[i], "--bake-only") == 0) {
+            options.bakeOnly = true;
         } else {
-            std::fprintf(stderr, "usage: veltrane-editor-bench [--frames N] [--no-bake]\n");
+            std::fprintf(stderr,
+                         "usage: veltrane-editor-bench [--frames N] [--no-bake | --bake-only]\n");
             return 2;
         }
     }
     editor::SetDefaultSurfaceFormat();
     QApplication app(argc, argv);
     ScratchFolder scratch;
+    if (options.bakeOnly) {
+        return CompareBakes(scratch.Path());
+    }
     std::string error;
     if (!WriteDemoProject(scratch.Path() / "demo", &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

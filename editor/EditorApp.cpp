@@ -28,7 +28,24 @@ void Settle() {
     }
 }
 
-int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake) {
+bool WritePicture(MainWindow& window, const QString& file) {
+    window.View().repaint();
+    if (!window.Screenshot().save(file, "PNG")) {
+        std::cout << "error: " << file.toStdString() << ": cannot write the picture" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// The passes whose light --after-pass can show, in the bake's order.
+bool IsPassName(const QString& name) {
+    static const QStringList names = {"sun",     "lights",  "sky",     "bounce1",
+                                      "bounce2", "bounce3", "bounce4", "bounce5"};
+    return names.contains(name);
+}
+
+int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake,
+                   const QString& afterPass) {
     MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
     QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
     window.show();
@@ -57,13 +74,33 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
             std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
             return exitcode::kFileError;
         }
+        // With a pass named, the picture is taken as soon as the view shows that pass's light;
+        // the bake is then cancelled, so the level stays as it was.
+        bool taken = false;
+        bool written = false;
+        if (!afterPass.isEmpty()) {
+            window.SetPacedLight(true);
+            QObject::connect(&window, &MainWindow::provisionalLightShown, [&](const QString& key) {
+                if (taken || key != afterPass) {
+                    return;
+                }
+                taken = true;
+                written = WritePicture(window, file);
+                window.CancelButton().click();
+            });
+        }
         button->click();
         Settle();
+        if (!afterPass.isEmpty()) {
+            if (!taken) {
+                std::cout << "error: the bake ran no pass '" << afterPass.toStdString() << "'"
+                          << std::endl;
+                return exitcode::kFileError;
+            }
+            return written ? exitcode::kOk : exitcode::kFileError;
+        }
     }
-    window.View().update();
-    Settle();
-    if (!window.Screenshot().save(file, "PNG")) {
-        std::cout << "error: " << file.toStdString() << ": cannot write the picture" << std::endl;
+    if (!WritePicture(window, file)) {
         return exitcode::kFileError;
     }
     // In a scripted run every box takes its safe answer: a validation message or the cleave
@@ -100,7 +137,12 @@ int RunEditor(QApplication& app) {
                                         "with --screenshot: open the tool window first");
     const QCommandLineOption bake("bake", "with --screenshot: press \"Bake All\" in the tool "
                                           "window first");
-    parser.addOptions({screenshot, toolWindow, bake});
+    const QCommandLineOption afterPass(
+        "after-pass",
+        "with --bake: take the picture when the view shows the light after pass NAME (sun, "
+        "lights, sky, bounce1 to bounce5), then cancel the bake",
+        "NAME");
+    parser.addOptions({screenshot, toolWindow, bake, afterPass});
     if (!parser.parse(app.arguments())) {
         std::cerr << parser.errorText().toStdString() << "\n";
         return exitcode::kUsage;
@@ -110,14 +152,20 @@ int RunEditor(QApplication& app) {
     }
     const QStringList levels = parser.positionalArguments();
     if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||
-        (!parser.isSet(screenshot) && (parser.isSet(toolWindow) || parser.isSet(bake)))) {
+        (!parser.isSet(screenshot) && (parser.isSet(toolWindow) || parser.isSet(bake))) ||
+        (parser.isSet(afterPass) && !parser.isSet(bake))) {
         std::cerr << "usage: veltrane-editor [LEVEL]\n"
-                     "       veltrane-editor --screenshot FILE [--tool-window] [--bake] LEVEL\n";
+                     "       veltrane-editor --screenshot FILE [--tool-window] [--bake "
+                     "[--after-pass NAME]] LEVEL\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet(afterPass) && !IsPassName(parser.value(afterPass))) {
+        std::cerr << "--after-pass takes sun, lights, sky or bounce1 to bounce5\n";
         return exitcode::kUsage;
     }
     if (parser.isSet(screenshot)) {
         return TakeScreenshot(parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
-                              parser.isSet(bake));
+                              parser.isSet(bake), parser.value(afterPass));
     }
     MainWindow window(MainWindow::Mode::Interactive, DefaultPluginPath());
     window.show();

@@ -135,16 +135,36 @@ bool EditorDocument::Undo() {
     return true;
 }
 
-void EditorDocument::BeginCommand() {
+void EditorDocument::BeginCommand(const QString& label, CommandKind kind) {
+    commandKind_ = kind;
+    commandSteps_ = host_.UndoSteps().size();
+    commandLights_ = host_.GetLightCount();
+    // The light tools open no undo step of their own; the document gives them one, so that a
+    // light they create can be taken back.
+    if (kind == CommandKind::LightTool) {
+        host_.StartLightsUndo(label.toStdU16String());
+    }
     commandEdits_ = host_.EditCount();
 }
 
-void EditorDocument::EndCommand() {
-    if (host_.EditCount() != commandEdits_) {
+bool EditorDocument::EndCommand(bool rollBack) {
+    if (commandKind_ == CommandKind::LightTool && host_.GetLightCount() == commandLights_) {
+        host_.DiscardUndoStep(); // it only selected a light that was there
+    }
+    bool rolledBack = false;
+    if (rollBack && host_.UndoSteps().size() > commandSteps_) {
+        // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
+        host_.Undo();
+        ForgetCommandEdits();
+        rolledBack = true;
+    }
+    commandKind_ = CommandKind::Plain;
+    if (host_.EditCount() != commandEdits_ || rolledBack) {
         emit levelChanged();
     }
     emit lightsChanged();
     EmitModified();
+    return rolledBack;
 }
 
 void EditorDocument::ForgetCommandEdits() {

@@ -46,12 +46,13 @@ public:
     QString UndoLabel() const;
     bool Undo();
 
-    // A command of the plug-in is about to run, or has run: the document tells its views what
-    // changed (the level, the selected light).
-    void BeginCommand();
-    void EndCommand();
-    // The last command changed nothing after all (a cancelled bake that was rolled back).
-    void ForgetCommandEdits();
+    // A command of the plug-in as one transaction of the document (CommandScope below): Begin
+    // notes where the level stands and, for a light tool, opens the undo step the tool does not
+    // open itself; End commits, telling the views what changed, or rolls back to where the level
+    // stood. True when End rolled something back.
+    enum class CommandKind { Plain, LightTool };
+    void BeginCommand(const QString& label = {}, CommandKind kind = CommandKind::Plain);
+    bool EndCommand(bool rollBack = false);
 
 signals:
     void levelReplaced();
@@ -64,6 +65,7 @@ signals:
     void messagePosted(int level, const QString& text);
 
 private:
+    void ForgetCommandEdits();
     void SetSavedNow();
     void EmitModified();
 
@@ -72,7 +74,37 @@ private:
     std::uint64_t savedEdits_ = 0;   // host edit count when last loaded or saved
     bool ownEdits_ = false;          // layer visibility changed since then
     std::uint64_t commandEdits_ = 0; // host edit count when the running command began
+    std::size_t commandSteps_ = 0;   // undo steps then
+    int commandLights_ = 0;          // lights then
+    CommandKind commandKind_ = CommandKind::Plain;
     bool wasModified_ = false;
+};
+
+// The transaction of one command: committed when it ends, unless RollBack was asked for.
+class CommandScope {
+public:
+    CommandScope(EditorDocument& document, const QString& label,
+                 EditorDocument::CommandKind kind = EditorDocument::CommandKind::Plain)
+        : document_(document) {
+        document_.BeginCommand(label, kind);
+    }
+    ~CommandScope() {
+        if (open_) {
+            document_.EndCommand(false);
+        }
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    // Ends the transaction now, taking the command's changes back; true when there were any.
+    bool RollBack() {
+        open_ = false;
+        return document_.EndCommand(true);
+    }
+
+private:
+    EditorDocument& document_;
+    bool open_ = true;
 };
 
 } // namespace editor

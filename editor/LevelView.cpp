@@ -166,6 +166,13 @@ void LevelView::SetMesh(ViewMesh mesh) {
     update();
 }
 
+void LevelView::ShowLight(const std::vector<HostVertexLight>& lights) {
+    if (ApplyVertexLight(mesh_, lights)) {
+        lightDirty_ = true;
+        update();
+    }
+}
+
 void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
     markers_ = std::move(markers);
     markersDirty_ = true;
@@ -345,7 +352,7 @@ void LevelView::initializeGL() {
     meshDirty_ = markersDirty_ = stateDirty_ = true;
 }
 
-void LevelView::UploadMesh() {
+void LevelView::UploadSurfaces() {
     // Opaque triangles first, translucent ones after them in the same buffer.
     std::vector<SurfaceVertex> all;
     all.reserve(mesh_.opaque.size() + mesh_.translucent.size());
@@ -356,6 +363,11 @@ void LevelView::UploadMesh() {
                  all.data(), GL_STATIC_DRAW);
     opaqueCount_ = static_cast<GLsizei>(mesh_.opaque.size());
     translucentCount_ = static_cast<GLsizei>(mesh_.translucent.size());
+    lightDirty_ = false;
+}
+
+void LevelView::UploadMesh() {
+    UploadSurfaces();
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh_.edges.size() * sizeof(EdgeVertex)),
                  mesh_.edges.data(), GL_STATIC_DRAW);
@@ -401,6 +413,8 @@ void LevelView::paintGL() {
     }
     if (meshDirty_) {
         UploadMesh();
+    } else if (lightDirty_) {
+        UploadSurfaces();
     }
     if (markersDirty_) {
         UploadMarkers();

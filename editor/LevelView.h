@@ -27,6 +27,8 @@ public:
     ~LevelView() override;
 
     void SetMesh(ViewMesh mesh);
+    // Shows light that the level does not hold yet (a bake's light so far) on its vertices.
+    void ShowLight(const std::vector<HostVertexLight>& lights);
     void SetMarkers(std::vector<MarkerVertex> markers);
     // Per sector: hidden (its layer is not shown) and selected.
     void SetSectorState(std::vector<bool> hidden, std::vector<bool> selected);
@@ -72,6 +74,7 @@ protected:
 
 private:
     void UploadMesh();
+    void UploadSurfaces();
     void UploadMarkers();
     void UploadSectorState();
     void FlyStep();
@@ -83,6 +86,7 @@ private:
     bool anySelected_ = false;
     QSet<int> hiddenLayers_;
     bool meshDirty_ = true;
+    bool lightDirty_ = false;
     bool markersDirty_ = true;
     bool stateDirty_ = true;
 

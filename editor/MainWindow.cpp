@@ -1,7 +1,7 @@
 #include "editor/MainWindow.h"
 
-#include "editor/CommandProgress.h"
 #include "editor/LevelView.h"
+#include "editor/RunningCommand.h"
 #include "editor/ViewMesh.h"
 #include "platform/dialog/WindowRegistry.h"
 #include "tools/render/RenderScene.h"
@@ -270,7 +270,7 @@ bool MainWindow::MaybeSave() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (running_ != nullptr) {
-        // The command runs on this thread: the window cannot go before it returns.
+        // The command is working on the level: the window cannot go before it ends.
         statusBar()->showMessage(tr("Wait for the command to end, or cancel it."), 4000);
         event->ignore();
         return;
@@ -341,42 +341,36 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
     if (running_ != nullptr) {
         return;
     }
-    RefHost& host = document_.Host();
-    const std::size_t stepsBefore = host.UndoSteps().size();
-    const int lightsBefore = host.GetLightCount();
-    // The light tools open no undo step of their own; the editor gives them one, so that a
-    // light they create can be taken back.
-    if (IsLightTool(button.id)) {
-        host.StartLightsUndo(Simplified(button.text).toStdU16String());
-    }
-    document_.BeginCommand();
-    CommandProgress progress(host, Simplified(button.text),
-                             {[this](const QString& pass, int percent) {
-                                  pass_->setText(pass);
-                                  progress_->setRange(0, percent < 0 ? 0 : 100);
-                                  progress_->setValue(std::max(percent, 0));
-                              },
-                              [this] { view_->update(); }});
-    running_ = &progress;
+    const QString label = Simplified(button.text);
+    CommandScope transaction(document_, label,
+                             IsLightTool(button.id) ? EditorDocument::CommandKind::LightTool
+                                                    : EditorDocument::CommandKind::Plain);
+    RunningCommand command(label,
+                           {[this](const QString& pass, int percent) {
+                                pass_->setText(pass);
+                                progress_->setRange(0, percent < 0 ? 0 : 100);
+                                progress_->setValue(std::max(percent, 0));
+                            },
+                            [this](const QString& key, const std::vector<HostVertexLight>& lights) {
+                                view_->ShowLight(lights);
+                                emit provisionalLightShown(key);
+                            }},
+                           pacedLight_);
+    running_ = &command;
     SetBusy(true);
     cancel_->setVisible(IsBakeButton(button.id));
     cancel_->setEnabled(true);
-    press();
+    plugin_.AttachMonitor(&command);
+    command.Run(press);
+    plugin_.AttachMonitor(nullptr);
     running_ = nullptr;
     SetBusy(false);
-    lastGapMs_ = progress.LongestGapMs();
-    lastPumps_ = progress.Pumps();
+    lastWaitMs_ = command.LongestWaitMs();
+    lastFirstLight_ = command.FirstLightSeconds();
 
-    if (IsLightTool(button.id) && host.GetLightCount() == lightsBefore) {
-        host.DiscardUndoStep(); // it only selected a light that was there
-    }
-    if (progress.CancelRequested() && host.UndoSteps().size() > stepsBefore) {
-        // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
-        host.Undo();
-        document_.ForgetCommandEdits();
+    if (command.CancelRequested() && transaction.RollBack()) {
         AppendMessage(kHostMessage_Info, tr("The bake was cancelled; the level is as it was."));
     }
-    document_.EndCommand();
     NotifyOwnerState();
 }
 

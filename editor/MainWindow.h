@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace editor {
 
-class CommandProgress;
+class RunningCommand;
 class LevelView;
 
 class MainWindow : public QMainWindow {
@@ -47,16 +47,25 @@ public:
     QPushButton& CancelButton() { return *cancel_; }
     QProgressBar& ProgressBar() { return *progress_; }
     // The command running now, or null.
-    CommandProgress* RunningCommand() const { return running_; }
-    // The last command's longest time without the event loop, and how often it ran.
-    std::int64_t LastCommandLongestGapMs() const { return lastGapMs_; }
-    int LastCommandPumps() const { return lastPumps_; }
+    editor::RunningCommand* Running() const { return running_; }
+    // The last command's longest wait of the event loop, and the seconds to its first light
+    // on screen (-1 when it showed none).
+    std::int64_t LastCommandLongestWaitMs() const { return lastWaitMs_; }
+    double LastCommandFirstLightSeconds() const { return lastFirstLight_; }
+
+    // With paced light, a bake waits after each pass until the view shows its light (pictures
+    // and tests of one exact pass); otherwise it never waits for the screen.
+    void SetPacedLight(bool paced) { pacedLight_ = paced; }
 
     // This window and the windows it owns, as they are on the screen, in one picture.
     QImage Screenshot();
 
     // Plug-ins -> Veltrane.
     void InvokePlugin();
+
+signals:
+    // The view shows the light of a bake so far, after the pass `key` ("sun", "bounce1", ...).
+    void provisionalLightShown(const QString& key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,9 +110,10 @@ private:
     QPushButton* cancel_ = nullptr;
     std::map<QString, QAction*> actions_;
     WindowPresenter* presenter_ = nullptr;
-    CommandProgress* running_ = nullptr;
-    std::int64_t lastGapMs_ = 0;
-    int lastPumps_ = 0;
+    editor::RunningCommand* running_ = nullptr;
+    std::int64_t lastWaitMs_ = 0;
+    double lastFirstLight_ = -1.0;
+    bool pacedLight_ = false;
     bool ownerMinimized_ = false; // as last told to the layer
 };
 

@@ -25,6 +25,16 @@ PluginModule::Result PluginModule::Invoke(IHostEditor& host, QString* error) {
     return entry(&host) ? Result::Shown : Result::Refused;
 }
 
+void PluginModule::AttachMonitor(IHostBakeMonitor* monitor) {
+    if (!module_) {
+        return;
+    }
+    if (const auto attach =
+            vmod::FindFunction<BakeMonitorFunction>(module_.get(), kBakeMonitorEntryName)) {
+        attach(monitor);
+    }
+}
+
 std::filesystem::path DefaultPluginPath() {
     if (const char* path = std::getenv("VELTRANE_PLUGIN"); path && *path) {
         return path;

@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in module, opened at run time as a host opens its plug-ins, and its one entry.
 
+#include "host/HostBakeMonitor.h"
 #include "host/HostEditor.h"
 #include "platform/module/ModuleLoader.h"
 
@@ -20,6 +21,9 @@ public:
     };
     // Calls the entry with the host, opening the module on the first call.
     Result Invoke(IHostEditor& host, QString* error);
+    // Hands the plug-in the interface that hears its passes (null takes it back), when the
+    // module is open and has that export.
+    void AttachMonitor(IHostBakeMonitor* monitor);
     // Closes the module (the plug-in destroys its window as it goes).
     void Unload() { module_.reset(); }
 

@@ -44,12 +44,20 @@ ViewMesh BuildViewMesh(const RenderScene& scene) {
             continue;
         }
         // A fan keeps the corner order, so front faces stay the inner faces.
-        auto& triangles = polygon.look == SurfaceLook::Translucent ? mesh.translucent : mesh.opaque;
+        const bool translucent = polygon.look == SurfaceLook::Translucent;
+        auto& triangles = translucent ? mesh.translucent : mesh.opaque;
+        auto& cornerOf =
+            translucent ? mesh.lighting.translucentCorners : mesh.lighting.opaqueCorners;
+        const auto first = static_cast<std::uint32_t>(mesh.corners.size() / 3);
         for (std::size_t k = 1; k + 1 < n; ++k) {
-            triangles.push_back(Corner(polygon, polygon.corners[0]));
-            triangles.push_back(Corner(polygon, polygon.corners[k]));
-            triangles.push_back(Corner(polygon, polygon.corners[k + 1]));
+            for (const std::size_t c : {std::size_t{0}, k, k + 1}) {
+                triangles.push_back(Corner(polygon, polygon.corners[c]));
+                cornerOf.push_back(first + static_cast<std::uint32_t>(c));
+            }
         }
+        mesh.lighting.albedo.push_back(polygon.albedo);
+        mesh.lighting.selfLit.push_back(polygon.selfLit);
+        mesh.lighting.sky.push_back(polygon.look == SurfaceLook::Sky ? 1 : 0);
         PickPolygon pick{};
         pick.sector = polygon.sector;
         pick.surface = polygon.surface;
@@ -73,6 +81,54 @@ ViewMesh BuildViewMesh(const RenderScene& scene) {
         }
     }
     return mesh;
+}
+
+bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights) {
+    const std::size_t cornerCount = mesh.corners.size() / 3;
+    std::vector<float3> lit(cornerCount);
+    std::vector<std::uint8_t> changed(cornerCount, 0);
+    bool any = false;
+    const auto byPlace = [](const PickPolygon& p, std::pair<std::int32_t, std::int32_t> place) {
+        return std::make_pair(p.sector, p.surface) < place;
+    };
+    for (const HostVertexLight& light : lights) {
+        // Polygons are in sector order, then surface order.
+        const auto found = std::lower_bound(mesh.polygons.begin(), mesh.polygons.end(),
+                                            std::make_pair(light.sector, light.surface), byPlace);
+        if (found == mesh.polygons.end() || found->sector != light.sector ||
+            found->surface != light.surface || light.corner < 0 ||
+            static_cast<std::uint32_t>(light.corner) >= found->count) {
+            continue;
+        }
+        const auto p = static_cast<std::size_t>(found - mesh.polygons.begin());
+        if (mesh.lighting.sky[p]) {
+            continue;
+        }
+        const float stored[4] = {light.intensity, light.red, light.green, light.blue};
+        const float3 color = CornerLightColor(stored);
+        const float3& albedo = mesh.lighting.albedo[p];
+        const float3& selfLit = mesh.lighting.selfLit[p];
+        const std::size_t c = found->first + static_cast<std::uint32_t>(light.corner);
+        lit[c] = {color.x * albedo.x + selfLit.x, color.y * albedo.y + selfLit.y,
+                  color.z * albedo.z + selfLit.z};
+        changed[c] = 1;
+        any = true;
+    }
+    if (!any) {
+        return false;
+    }
+    const auto recolor = [&](std::vector<SurfaceVertex>& vertices,
+                             const std::vector<std::uint32_t>& cornerOf) {
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            const std::uint32_t c = cornerOf[i];
+            if (changed[c]) {
+                Copy3(vertices[i].lit, lit[c]);
+            }
+        }
+    };
+    recolor(mesh.opaque, mesh.lighting.opaqueCorners);
+    recolor(mesh.translucent, mesh.lighting.translucentCorners);
+    return true;
 }
 
 MarkerKind MarkerKindOf(std::uint32_t lightFlags) {

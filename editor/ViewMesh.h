@@ -5,6 +5,7 @@
 // lights as markers. Which sectors are hidden or selected is not baked in: the view looks that
 // up per sector when it draws.
 
+#include "host/HostBakeMonitor.h"
 #include "refhost/LevelModel.h"
 #include "tools/render/RenderScene.h"
 
@@ -54,12 +55,23 @@ struct PickPolygon {
     std::uint32_t count;
 };
 
+// What the mesh needs to show light that the level does not hold yet (ApplyVertexLight): each
+// triangle vertex's corner, numbered as `corners` numbers them, and each polygon's colours.
+struct CornerLighting {
+    std::vector<std::uint32_t> opaqueCorners;      // per vertex of `opaque`
+    std::vector<std::uint32_t> translucentCorners; // per vertex of `translucent`
+    std::vector<float3> albedo;                    // per polygon
+    std::vector<float3> selfLit;                   // per polygon
+    std::vector<std::uint8_t> sky;                 // per polygon: shown in the sky colour
+};
+
 struct ViewMesh {
     std::vector<SurfaceVertex> opaque;      // triangles: lit and sky surfaces
     std::vector<SurfaceVertex> translucent; // triangles
     std::vector<EdgeVertex> edges;          // line segments, two vertices each
     std::vector<PickPolygon> polygons;
     std::vector<float> corners; // x, y, z of every corner of `polygons`
+    CornerLighting lighting;
     bool hasBounds = false;
     float lo[3] = {0, 0, 0};
     float hi[3] = {0, 0, 0};
@@ -70,6 +82,11 @@ inline constexpr float kSkyColor[3] = {135.0f / 255.0f, 194.0f / 255.0f, 242.0f 
 
 // Triangles, edges and picking polygons of the drawn surfaces, in the scene's order.
 ViewMesh BuildViewMesh(const RenderScene& scene);
+
+// Shows the given vertex light on the mesh's lit colours (the renderer's rule, as the view
+// would show it once stored), leaving every other corner as it is. Lights of surfaces the mesh
+// does not draw are ignored. True when any colour changed.
+bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights);
 
 // The level's lights as markers. Light flags: 0x2 sun, 0x4 sky, 0x8 anchor, 0x20 ambient,
 // 0x40 cleaves; the selected light is `selectedLight` (-1 for none).

@@ -1,5 +1,6 @@
 #include "editor/WindowPresenter.h"
 
+#include "editor/GuiThread.h"
 #include "platform/dialog/Window.h"
 
 #include <QMessageBox>
@@ -49,10 +50,14 @@ std::vector<ButtonAnswer> ButtonsOf(dlg::MessageBoxButtons buttons) {
 
 WindowPresenter::WindowPresenter(QWidget* owner, ButtonRunner runButton, Answers answers)
     : QObject(owner), owner_(owner), runButton_(std::move(runButton)), answers_(answers) {
-    dlg::SetWindowObserver(
-        [this](dlg::Window& window, dlg::WindowEvent event) { OnWindowEvent(window, event); });
-    dlg::SetMessageBoxAnswerer(
-        [this](const dlg::MessageBoxRequest& request) { return AskUser(request); });
+    // A command running on its own thread changes windows and asks questions from there; the
+    // screen is the GUI thread's, and the command waits for the answer.
+    dlg::SetWindowObserver([this](dlg::Window& window, dlg::WindowEvent event) {
+        OnGuiThread(this, [&] { OnWindowEvent(window, event); });
+    });
+    dlg::SetMessageBoxAnswerer([this](const dlg::MessageBoxRequest& request) {
+        return OnGuiThread(this, [&] { return AskUser(request); });
+    });
 }
 
 WindowPresenter::~WindowPresenter() {

@@ -11,3 +11,10 @@ extern "C" bool QAXPluginLoadStdCall(IHostEditor* host) noexcept;
 using PluginEntryFunction = bool (*)(IHostEditor* host);
 inline constexpr const char* kPluginEntryName = "QAXPluginLoadStdCall";
 inline constexpr const char* kPluginEntryDecoratedName = "_QAXPluginLoadStdCall@4";
+
+// Optional second export: the host hands over the progress interface it offers (null takes it
+// back). A host that never calls it gets commands without reports.
+class IHostBakeMonitor;
+extern "C" void VeltraneSetBakeMonitor(IHostBakeMonitor* monitor) noexcept;
+using BakeMonitorFunction = void (*)(IHostBakeMonitor* monitor);
+inline constexpr const char* kBakeMonitorEntryName = "VeltraneSetBakeMonitor";

@@ -11,6 +11,8 @@ namespace {
 CVeltraneDlg* g_pVeltraneDlg = nullptr;
 // Set once the first call has created the compute device; never cleared.
 bool g_bReady = false;
+// The host's progress interface, when it offers one; borrowed.
+IHostBakeMonitor* g_pBakeMonitor = nullptr;
 
 bool ShowToolWindow(IHostEditor& host) {
     if (!g_bReady) {
@@ -28,6 +30,7 @@ bool LoadPlugin(IHostEditor& host) {
     // The pointer is set before anything else is created: everything later reaches the tool
     // window through it.
     g_pVeltraneDlg = new CVeltraneDlg(&host, host.GetWindowHandle(0));
+    g_pVeltraneDlg->Baker().SetMonitor(g_pBakeMonitor);
     if (!g_pVeltraneDlg->CreateToolWindow()) {
         // Without a window there is nothing to show; the plug-in stays unusable like after a
         // failed device.
@@ -77,5 +80,14 @@ extern "C" VMOD_EXPORT bool QAXPluginLoadStdCall(IHostEditor* host) noexcept {
     }
 }
 
+extern "C" VMOD_EXPORT void VeltraneSetBakeMonitor(IHostBakeMonitor* monitor) noexcept {
+    VMOD_MANAGE_STATE();
+    g_pBakeMonitor = monitor;
+    if (g_pVeltraneDlg) {
+        g_pVeltraneDlg->Baker().SetMonitor(monitor);
+    }
+}
+
 VMOD_EXPORT_TABLE(vmod::Export(kPluginEntryName, 1, &QAXPluginLoadStdCall),
-                  vmod::Export(kPluginEntryDecoratedName, 2, &QAXPluginLoadStdCall))
+                  vmod::Export(kPluginEntryDecoratedName, 2, &QAXPluginLoadStdCall),
+                  vmod::Export(kBakeMonitorEntryName, 3, &VeltraneSetBakeMonitor))

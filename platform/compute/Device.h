@@ -18,6 +18,7 @@
 #include "platform/compute/Ref.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -164,7 +165,12 @@ public:
                            const void* data, std::uint32_t rowPitch, std::uint32_t depthPitch);
     void Flush();
 
-    // Dispatches that the dispatch observer cancelled on this context so far (KernelProgram.h).
+    // Watches this context's dispatches (KernelProgram.h); an empty observer removes it. The
+    // interval is the least time between two reports while the groups run (zero: after every
+    // group).
+    void SetDispatchObserver(DispatchObserver observer,
+                             std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+    // Dispatches that the dispatch observer cancelled on this context so far.
     std::uint64_t CancelledDispatches() const { return cancelledDispatches_; }
 
 private:
@@ -182,6 +188,8 @@ private:
     Ref<ShaderResourceView> srv_[kShaderResourceSlots];
     Ref<UnorderedAccessView> uav_[kUnorderedAccessSlots];
     std::unique_ptr<GroupRunner> runner_;
+    DispatchObserver observer_;
+    std::chrono::milliseconds reportInterval_{50};
     std::uint64_t cancelledDispatches_ = 0;
 };
 

@@ -134,9 +134,17 @@ void DeviceContext::Dispatch(std::uint32_t groupsX, std::uint32_t groupsY, std::
         prepared = shader_->prepare_(bindings);
         bindings.prepared = prepared.get();
     }
-    if (!runner_->Run(shader_->ProgramName(), shader_->run_, bindings, groupsX, groupsY, groupsZ)) {
+    const GroupRunner::Watch watch{observer_ ? &observer_ : nullptr, reportInterval_};
+    if (!runner_->Run(shader_->ProgramName(), shader_->run_, bindings, groupsX, groupsY, groupsZ,
+                      watch)) {
         ++cancelledDispatches_;
     }
+}
+
+void DeviceContext::SetDispatchObserver(DispatchObserver observer,
+                                        std::chrono::milliseconds interval) {
+    observer_ = std::move(observer);
+    reportInterval_ = interval;
 }
 
 HResult DeviceContext::Map(Buffer* buffer, std::uint32_t subresource, MapType type,

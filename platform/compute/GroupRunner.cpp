@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
@@ -14,14 +13,6 @@ namespace {
 
 std::atomic<int> g_workerThreads{0};
 
-std::mutex g_observerMutex;
-DispatchObserver g_observer;
-
-DispatchObserver CurrentObserver() {
-    const std::lock_guard lock(g_observerMutex);
-    return g_observer;
-}
-
 int EffectiveWorkers() {
     const int requested = g_workerThreads.load(std::memory_order_relaxed);
     return requested > 0 ? requested : std::max(1, tbb::info::default_concurrency());
@@ -31,12 +22,6 @@ int EffectiveWorkers() {
 
 void SetWorkerThreads(int count) {
     g_workerThreads.store(std::max(0, count), std::memory_order_relaxed);
-}
-
-DispatchObserver SetDispatchObserver(DispatchObserver observer) {
-    const std::lock_guard lock(g_observerMutex);
-    std::swap(g_observer, observer);
-    return observer;
 }
 
 int GetWorkerThreads() {
@@ -52,71 +37,99 @@ struct GroupRunner::Arena {
 GroupRunner::GroupRunner() = default;
 GroupRunner::~GroupRunner() = default;
 
-void GroupRunner::RunGroups(KernelGroupFn run, const KernelBindings& bindings,
-                            std::uint32_t groupsX, std::uint64_t plane, std::uint64_t begin,
-                            std::uint64_t end) {
-    // x varies fastest, then y, then z.
-    auto runRange = [&](std::uint64_t first, std::uint64_t last) {
-        for (std::uint64_t i = first; i < last; ++i) {
-            const std::uint64_t inPlane = i % plane;
-            run(bindings, std::uint32_t(inPlane % groupsX), std::uint32_t(inPlane / groupsX),
-                std::uint32_t(i / plane));
+namespace {
+
+// The reports of a watched dispatch while its groups run: counts the groups that finished, lets
+// one worker at a time report once the interval has passed, and keeps the observer's Stop.
+class RunningReport {
+public:
+    RunningReport(std::string_view program, const GroupRunner::Watch& watch, std::uint64_t total)
+        : program_(program), watch_(watch), total_(total),
+          nextReport_(Now() + watch.interval.count()) {}
+
+    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+    void GroupDone() {
+        done_.fetch_add(1, std::memory_order_relaxed);
+        if (Now() < nextReport_.load(std::memory_order_relaxed) ||
+            reporting_.exchange(true, std::memory_order_acquire)) {
+            return;
         }
-    };
-    const int workers = EffectiveWorkers();
-    if (workers == 1 || end - begin == 1) {
-        runRange(begin, end);
-        return;
+        // Read under the flag, so that reports never go backwards; the end report says "all".
+        const std::uint64_t done = done_.load(std::memory_order_relaxed);
+        if (done < total_ && !Cancelled() && !(*watch_.observer)(program_, done, total_)) {
+            cancelled_.store(true, std::memory_order_relaxed);
+        }
+        nextReport_.store(Now() + watch_.interval.count(), std::memory_order_relaxed);
+        reporting_.store(false, std::memory_order_release);
     }
-    if (!arena_ || arena_->threads != workers) {
-        arena_ = std::make_unique<Arena>(workers);
+
+private:
+    static std::int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
-    arena_->arena.execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(begin, end),
-                          [&](const tbb::blocked_range<std::uint64_t>& range) {
-                              runRange(range.begin(), range.end());
-                          });
-    });
-}
+
+    std::string_view program_;
+    GroupRunner::Watch watch_;
+    std::uint64_t total_;
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<std::int64_t> nextReport_;
+    std::atomic<bool> reporting_{false};
+    std::atomic<bool> cancelled_{false};
+};
+
+} // namespace
 
 bool GroupRunner::Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
-                      std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ) {
+                      std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ,
+                      const Watch& watch) {
     const std::uint64_t plane = std::uint64_t(groupsX) * groupsY;
     const std::uint64_t total = plane * groupsZ;
     if (total == 0) {
         return true;
     }
-    const DispatchObserver observer = CurrentObserver();
-    if (!observer) {
-        RunGroups(run, bindings, groupsX, plane, 0, total);
-        return true;
-    }
-    // Slices of at most a hundredth of the groups, made smaller while a slice takes long, so
-    // that the observer hears often enough for a window to stay alive, and larger again when
-    // they are quick, so that the workers do not wait for each other at every slice's end.
-    constexpr auto kSlowSlice = std::chrono::milliseconds(80);
-    constexpr auto kQuickSlice = std::chrono::milliseconds(20);
-    const std::uint64_t largest = std::max<std::uint64_t>(1, total / 100);
-    std::uint64_t step = std::max<std::uint64_t>(1, largest / 32); // the first slice is short
-
-    if (!observer(program, 0, total)) {
+    const bool watched = watch.observer != nullptr && *watch.observer;
+    if (watched && !(*watch.observer)(program, 0, total)) {
         return false;
     }
-    for (std::uint64_t begin = 0; begin < total;) {
-        const std::uint64_t end = std::min(total, begin + step);
-        const auto started = std::chrono::steady_clock::now();
-        RunGroups(run, bindings, groupsX, plane, begin, end);
-        const auto took = std::chrono::steady_clock::now() - started;
-        if (!observer(program, end, total) && end < total) {
-            return false;
+    RunningReport report(program, watch, total);
+    // x varies fastest, then y, then z.
+    auto runRange = [&](std::uint64_t first, std::uint64_t last) {
+        for (std::uint64_t i = first; i < last; ++i) {
+            if (watched && report.Cancelled()) {
+                return;
+            }
+            const std::uint64_t inPlane = i % plane;
+            run(bindings, std::uint32_t(inPlane % groupsX), std::uint32_t(inPlane / groupsX),
+                std::uint32_t(i / plane));
+            if (watched) {
+                report.GroupDone();
+            }
         }
-        if (took > kSlowSlice) {
-            step = std::max<std::uint64_t>(1, step / 2);
-        } else if (took < kQuickSlice) {
-            step = std::min(largest, step * 2);
+    };
+    const int workers = EffectiveWorkers();
+    if (workers == 1 || total == 1) {
+        runRange(0, total);
+    } else {
+        if (!arena_ || arena_->threads != workers) {
+            arena_ = std::make_unique<Arena>(workers);
         }
-        begin = end;
+        arena_->arena.execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, total),
+                              [&](const tbb::blocked_range<std::uint64_t>& range) {
+                                  runRange(range.begin(), range.end());
+                              });
+        });
     }
+    if (!watched) {
+        return true;
+    }
+    if (report.Cancelled()) {
+        return false;
+    }
+    (*watch.observer)(program, total, total);
     return true;
 }
 

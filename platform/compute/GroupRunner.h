@@ -4,6 +4,7 @@
 
 #include "platform/compute/KernelProgram.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -11,19 +12,23 @@ namespace vc {
 
 class GroupRunner {
 public:
+    // Who watches a dispatch, and how often it hears while the groups run.
+    struct Watch {
+        const DispatchObserver* observer; // null: nobody
+        std::chrono::milliseconds interval;
+    };
+
     GroupRunner();
     ~GroupRunner();
     GroupRunner(const GroupRunner&) = delete;
     GroupRunner& operator=(const GroupRunner&) = delete;
 
-    // False when the dispatch observer cancelled it before every group ran.
+    // False when the observer cancelled the dispatch before every group ran.
     bool Run(std::string_view program, KernelGroupFn run, const KernelBindings& bindings,
-             std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ);
+             std::uint32_t groupsX, std::uint32_t groupsY, std::uint32_t groupsZ,
+             const Watch& watch);
 
 private:
-    void RunGroups(KernelGroupFn run, const KernelBindings& bindings, std::uint32_t groupsX,
-                   std::uint64_t plane, std::uint64_t begin, std::uint64_t end);
-
     // The thread pool, kept between dispatches and rebuilt when the worker count changes.
     struct Arena;
     std::unique_ptr<Arena> arena_;

@@ -68,18 +68,17 @@ std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName);
 void SetWorkerThreads(int count);
 int GetWorkerThreads();
 
-// Watches long dispatches, for a host that shows progress: called on the dispatching thread
-// with the program's name, the groups done so far and the total, once before the first group,
-// after each slice of the groups and once at the end. With an observer the groups run in
-// slices one after the other (each slice on all workers): none larger than a hundredth of the
-// groups, smaller while slices take long (aiming at a report every 20 to 80 ms); results do not
-// change.
-// Returning false cancels the dispatch: its remaining groups are not run, and the context
-// counts it (DeviceContext::CancelledDispatches), so that the caller can tell its results are
-// incomplete.
+// Watches the dispatches of one context (DeviceContext::SetDispatchObserver), for a caller that
+// shows progress or lets its user stop: called with the program's name, the groups done so far and
+// the total. It is called once before the first group (done = 0), on the dispatching thread; then
+// while the groups run, at most once per report interval, from whichever worker thread has just
+// finished a group (never two calls at once); and once at the end (done = total) on the
+// dispatching thread. The groups run on all workers for the whole dispatch whether or not it is
+// watched, so results and speed do not change.
+// Returning false cancels the dispatch: groups not yet started are not run, and the context counts
+// it (DeviceContext::CancelledDispatches), so that the caller can tell its results are incomplete.
+// The answer to the end report is ignored: every group has run by then.
 using DispatchObserver =
     std::function<bool(std::string_view program, std::uint64_t done, std::uint64_t total)>;
-// Installs the observer (an empty one removes it) and returns the previous one.
-DispatchObserver SetDispatchObserver(DispatchObserver observer);
 
 } // namespace vc

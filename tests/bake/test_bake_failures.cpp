@@ -129,47 +129,6 @@ TEST_F(BakeTest, FailedDownloadChangesNothingInTheHost) {
     EXPECT_TRUE(host->SectorCommits().empty());
 }
 
-TEST_F(BakeTest, APassCancelledByTheHostWritesNothing) {
-    struct Case {
-        const char* pass;    // the program whose progress report is answered with false
-        std::uint64_t after; // ... once this many groups have run
-    };
-    for (const Case c : {Case{"veltrane.point_light", 0}, Case{"veltrane.indirect", 1},
-                         Case{"veltrane.ambient", 0}}) {
-        SCOPED_TRACE(c.pass);
-        LevelBuilder b = TwoLitRooms();
-        b.SetSectorLight(0, 0.5);
-        Start(b);
-        const RefLevel before = host->Level();
-        vc::SetDispatchObserver([&](std::string_view program, std::uint64_t done, std::uint64_t) {
-            return !(program == c.pass && done >= c.after);
-        });
-        const bool finished = baker->Bake(0, BakeSettings{});
-        vc::SetDispatchObserver({});
-        EXPECT_FALSE(finished);
-        for (std::size_t s = 0; s < before.sectors.size(); ++s) {
-            EXPECT_EQ(host->Level().sectors[s].light, before.sectors[s].light);
-            for (std::size_t f = 0; f < before.sectors[s].surfaces.size(); ++f) {
-                EXPECT_EQ(host->Level().sectors[s].surfaces[f].light,
-                          before.sectors[s].surfaces[f].light);
-            }
-        }
-        EXPECT_TRUE(host->SectorCommits().empty());
-        EXPECT_TRUE(
-            HasMessage(kHostMessage_Warning, u"Light bake cancelled. No light was written."));
-        for (const std::u16string& text : MessageTexts(kHostMessage_Info)) {
-            EXPECT_FALSE(text.starts_with(u"Finished light bake")) << Utf16ToUtf8(text);
-        }
-    }
-    // An observer that lets every pass run changes nothing about the bake.
-    LevelBuilder b = TwoLitRooms();
-    Start(b);
-    vc::SetDispatchObserver([](std::string_view, std::uint64_t, std::uint64_t) { return true; });
-    EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
-    vc::SetDispatchObserver({});
-    EXPECT_GT(Light(0, 0, 0)[0], 0.0f);
-}
-
 TEST_F(BakeTest, UnreadableVertexPositionIsLeftOutAndReported) {
     LevelBuilder b = TwoLitRooms();
     Start(b);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -132,25 +133,42 @@ TEST_F(DispatchTest, AnObserverSeesTheProgressAndChangesNothing) {
     const GridConstants grid{37, 5, 3, 0};
     const std::uint64_t total = 37u * 5 * 3;
     const auto [plainCounts, plainStamps] = Stamp(grid);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
-    const std::thread::id dispatcher = std::this_thread::get_id();
-    bool sameThread = true;
-    vc::SetDispatchObserver([&](std::string_view program, std::uint64_t done, std::uint64_t all) {
-        EXPECT_EQ(program, "test.stamp");
-        sameThread = sameThread && std::this_thread::get_id() == dispatcher;
-        seen.emplace_back(done, all);
-        return true;
-    });
-    const auto [counts, stamps] = Stamp(grid);
-    vc::SetDispatchObserver({});
-    EXPECT_EQ(counts, plainCounts);
-    EXPECT_EQ(stamps, plainStamps);
-    EXPECT_TRUE(sameThread);
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen.front(), std::make_pair(std::uint64_t{0}, total));
-    EXPECT_EQ(seen.back(), std::make_pair(total, total));
-    for (std::size_t i = 1; i < seen.size(); ++i) {
-        EXPECT_GT(seen[i].first, seen[i - 1].first);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        vc::SetWorkerThreads(workers);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::vector<std::thread::id> threads;
+        std::atomic<int> inside{0};
+        bool overlapped = false;
+        context->SetDispatchObserver(
+            [&](std::string_view program, std::uint64_t done, std::uint64_t all) {
+                overlapped = overlapped || inside.fetch_add(1) != 0;
+                EXPECT_EQ(program, "test.stamp");
+                seen.emplace_back(done, all);
+                threads.push_back(std::this_thread::get_id());
+                inside.fetch_sub(1);
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        const auto [counts, stamps] = Stamp(grid);
+        context->SetDispatchObserver({});
+        EXPECT_EQ(counts, plainCounts);
+        EXPECT_EQ(stamps, plainStamps);
+        EXPECT_FALSE(overlapped);
+        // Every group reports when the interval is zero: the first and last on the dispatching
+        // thread, the others in between, never going back.
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen.front(), std::make_pair(std::uint64_t{0}, total));
+        EXPECT_EQ(seen.back(), std::make_pair(total, total));
+        EXPECT_EQ(threads.front(), std::this_thread::get_id());
+        EXPECT_EQ(threads.back(), std::this_thread::get_id());
+        for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+            EXPECT_GT(seen[i].first, seen[i - 1].first);
+            EXPECT_LT(seen[i].first, total);
+        }
+        if (workers == 1) {
+            EXPECT_EQ(seen.size(), total + 1); // done = 0, then one per group; the last is the end
+        }
     }
 }
 
@@ -163,23 +181,39 @@ TEST_F(DispatchTest, AnObserverThatSaysStopCancelsTheRestAndTheContextCountsIt) 
         std::uint64_t cancelled;
     };
     // Stopping at the end report changes nothing: every group has run by then.
-    for (const Case& c : {Case{"before the first group", 0, 1}, Case{"after a slice", 1, 1},
-                          Case{"at the end", total, 0}}) {
-        SCOPED_TRACE(c.name);
-        const std::uint64_t before = context->CancelledDispatches();
-        std::uint64_t lastDone = 0;
-        vc::SetDispatchObserver([&](std::string_view, std::uint64_t done, std::uint64_t) {
-            lastDone = done;
-            return done < c.stopAt;
-        });
-        const auto [counts, stamps] = Stamp(grid);
-        vc::SetDispatchObserver({});
-        EXPECT_EQ(context->CancelledDispatches() - before, c.cancelled);
-        const auto ran = static_cast<std::uint64_t>(std::count(counts.begin(), counts.end(), 1u));
-        // Groups run in index order slice by slice, so what ran is exactly what was reported.
-        EXPECT_EQ(ran, c.cancelled ? lastDone : total);
-        EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u),
-                  static_cast<std::ptrdiff_t>(total - ran));
+    for (const int workers : {1, 2}) {
+        vc::SetWorkerThreads(workers);
+        for (const Case& c : {Case{"before the first group", 0, 1},
+                              Case{"while the groups run", 1, 1}, Case{"at the end", total, 0}}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            const std::uint64_t before = context->CancelledDispatches();
+            std::uint64_t stoppedAt = 0;
+            context->SetDispatchObserver(
+                [&](std::string_view, std::uint64_t done, std::uint64_t) {
+                    if (done < c.stopAt) {
+                        return true;
+                    }
+                    stoppedAt = done;
+                    return false;
+                },
+                std::chrono::milliseconds(0));
+            const auto [counts, stamps] = Stamp(grid);
+            context->SetDispatchObserver({});
+            EXPECT_EQ(context->CancelledDispatches() - before, c.cancelled);
+            const auto ran =
+                static_cast<std::uint64_t>(std::count(counts.begin(), counts.end(), 1u));
+            EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u),
+                      static_cast<std::ptrdiff_t>(total - ran));
+            if (!c.cancelled) {
+                EXPECT_EQ(ran, total);
+            } else if (workers == 1) {
+                // One thread stops right after the group whose report was answered.
+                EXPECT_EQ(ran, stoppedAt);
+            } else {
+                // The other worker may finish groups while the answer is on its way.
+                EXPECT_GE(ran, stoppedAt);
+            }
+        }
     }
 }
 

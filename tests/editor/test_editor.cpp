@@ -1,10 +1,10 @@
 // The editor as a person uses it, under a virtual X server with software OpenGL: opening the
 // demo level, the plug-in's tool window on screen, baking, selecting, layers, undo, cancelling,
 // quitting, the screenshot command and the messages of a level that does not load.
-#include "editor/CommandProgress.h"
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
+#include "editor/RunningCommand.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
 #include "refhost/LevelFile.h"
@@ -330,8 +330,8 @@ private slots:
         QVERIFY(SectorLights(Level()) != before);
         QVERIFY(Window().View().grabFramebuffer() != frameBefore);
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
-        // The event loop ran during the bake and the view was asked for frames.
-        QVERIFY(Window().LastCommandPumps() > 0);
+        // The view showed the light as it arrived, pass by pass.
+        QVERIFY(Window().LastCommandFirstLightSeconds() >= 0);
         QVERIFY(Window().View().FrameCount() > framesBefore);
         QCOMPARE(Window().Action("undo")->text(), QString("&Undo Veltrane"));
         QVERIFY(Window().Document().IsModified());
@@ -439,7 +439,7 @@ private slots:
         bool sawCancel = false;
         QTimer canceller;
         QObject::connect(&canceller, &QTimer::timeout, [&] {
-            if (Window().RunningCommand() != nullptr && Window().CancelButton().isVisible() &&
+            if (Window().Running() != nullptr && Window().CancelButton().isVisible() &&
                 Window().CancelButton().isEnabled() && yes.Answered()) {
                 sawCancel = true;
                 QTest::mouseClick(&Window().CancelButton(), Qt::LeftButton);
@@ -454,6 +454,82 @@ private slots:
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light bake cancelled."));
         QVERIFY(!HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
         QVERIFY(!Window().CancelButton().isVisible());
+    }
+
+    void theLightArrivesPassByPassInTheViewButNeverInTheLevel() {
+        PresentedWindow& tool = OpenTool();
+        QuickSettings(tool);
+        const std::string before = WriteLevel(Level());
+        const std::size_t steps = Window().Document().Host().UndoSteps().size();
+        const bool modified = Window().Document().IsModified();
+        QImage previous = Window().View().grabFramebuffer();
+        QStringList shown;
+        int framesChanged = 0;
+        Window().SetPacedLight(true); // the cancel lands right after the second pass
+        bool levelUntouched = true;
+        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(),
+                         [&](const QString& key) {
+                             shown.push_back(key);
+                             const QImage frame = Window().View().grabFramebuffer();
+                             framesChanged += frame != previous ? 1 : 0;
+                             previous = frame;
+                             levelUntouched = levelUntouched && WriteLevel(Level()) == before;
+                             if (shown.size() == 2) {
+                                 QTest::mouseClick(&Window().CancelButton(), Qt::LeftButton);
+                             }
+                         });
+        Press(tool, IDC_BAKE_ALL);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.front(), QString("sun"));
+        QCOMPARE(framesChanged, 2); // each pass's light changed the picture
+        QVERIFY(levelUntouched);
+        QCOMPARE(WriteLevel(Level()), before);
+        QCOMPARE(Window().Document().Host().UndoSteps().size(), steps);
+        QCOMPARE(Window().Document().IsModified(), modified);
+        QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light bake cancelled."));
+    }
+
+    void theCleaveQuestionOfABakeIsAskedOnScreenAndAnswered() {
+        PresentedWindow& tool = OpenTool();
+        QuickSettings(tool);
+        QTest::mouseClick(&Control<QCheckBox>(tool, IDC_LIGHT_CLEAVE), Qt::LeftButton);
+        QTest::mouseClick(&Control<QCheckBox>(tool, IDC_SUN_CLEAVE), Qt::LeftButton);
+        const std::string before = WriteLevel(Level());
+        {
+            BoxAnswerer no(Click(QMessageBox::No));
+            Press(tool, IDC_BAKE_ALL);
+            QVERIFY(no.Answered());
+            QVERIFY(no.Text().contains("cleave", Qt::CaseInsensitive));
+            QCOMPARE(WriteLevel(Level()), before);
+            QVERIFY(!HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
+        }
+        {
+            BoxAnswerer yes(Click(QMessageBox::Yes));
+            Press(tool, IDC_BAKE_ALL);
+            QVERIFY(yes.Answered());
+            QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
+            QVERIFY(WriteLevel(Level()) != before);
+        }
+    }
+
+    void quitAndOpenAreRefusedWhileABakeRuns() {
+        PresentedWindow& tool = OpenTool();
+        QuickSettings(tool);
+        bool tried = false;
+        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(), [&] {
+            if (tried) {
+                return;
+            }
+            tried = true;
+            QVERIFY(!Window().Action("open")->isEnabled());
+            QVERIFY(!Window().Action("quit")->isEnabled());
+            QVERIFY(!Window().close());
+            QVERIFY(Window().isVisible());
+        });
+        Press(tool, IDC_BAKE_ALL);
+        QVERIFY(tried);
+        QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
+        QVERIFY(Window().Action("open")->isEnabled());
     }
 
     void quitWithUnsavedChangesAsks() {

@@ -55,6 +55,7 @@ std::optional<RenderScene> GatherRenderScene(IHostEditor& host, CResourceCaches&
             polygon.sector = s;
             polygon.surface = j;
             polygon.albedo = tint.albedo;
+            polygon.selfLit = tint.selfLit;
             polygon.normal = surface->normal;
             polygon.corners.reserve(surface->corners.size());
             for (const SurfaceCorner& corner : surface->corners) {

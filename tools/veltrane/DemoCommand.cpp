@@ -37,7 +37,7 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
             std::cout << "error: " << error << std::endl;
             return exitcode::kFileError;
         }
-        const ProgressPrinter progress(plugin.Window(), session.Host().GetLightCount());
+        ProgressPrinter progress(plugin);
         plugin.Press(IDC_CLEAVE_ALL);
         plugin.Press(IDC_BAKE_ALL);
     }

@@ -49,7 +49,7 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
         plugin.Press(IDC_SAVE_SETTINGS);
     }
     {
-        const ProgressPrinter progress(plugin.Window(), session.Host().GetLightCount());
+        ProgressPrinter progress(plugin);
         for (const int button : buttons) {
             if (!plugin.Stopped()) {
                 plugin.Press(button);

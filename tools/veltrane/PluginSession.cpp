@@ -111,6 +111,13 @@ bool PluginSession::Start(const std::filesystem::path& pluginPath, std::string* 
     return true;
 }
 
+void PluginSession::AttachMonitor(IHostBakeMonitor* monitor) {
+    if (const auto attach =
+            vmod::FindFunction<BakeMonitorFunction>(module_.get(), kBakeMonitorEntryName)) {
+        attach(monitor);
+    }
+}
+
 bool PluginSession::SetSetting(std::string_view name, std::string_view value, std::string* error) {
     for (const SettingControl& control : kSettingControls) {
         if (control.name != name) {

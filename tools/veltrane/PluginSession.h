@@ -2,6 +2,7 @@
 // One run of the plug-in inside the reference host, worked as a user works its tool window:
 // open the module, call its entry, set controls, press buttons, and answer its message boxes.
 
+#include "host/HostBakeMonitor.h"
 #include "platform/dialog/Window.h"
 #include "platform/module/ModuleLoader.h"
 #include "refhost/RefHost.h"
@@ -29,6 +30,10 @@ public:
     // the setting is unknown or the value cannot go into that control.
     bool SetSetting(std::string_view name, std::string_view value, std::string* error);
     bool Press(int buttonId);
+
+    // Hands the plug-in the interface that hears its passes (null takes it back); a plug-in
+    // without that export is left as it is.
+    void AttachMonitor(IHostBakeMonitor* monitor);
 
     // Whether a dialog message stopped a command, or the user declined the cleave question.
     bool Stopped() const { return validationStopped_ || declined_; }

@@ -1,28 +1,33 @@
 #pragma once
-// Progress of long passes on standard error, when it is a terminal: one line per pass with
-// the share done, the rays traced so far and an estimate of the time left.
+// Progress of long passes on standard error, when it is a terminal: one line per pass, named as
+// the plug-in names it, with the share done, the rays traced so far and an estimate of the time
+// left. It is the host's monitor of the plug-in's passes for as long as it lives.
 
-#include "platform/dialog/Window.h"
+#include "host/HostBakeMonitor.h"
+#include "tools/veltrane/PluginSession.h"
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
-class ProgressPrinter {
+class ProgressPrinter final : public IHostBakeMonitor {
 public:
-    // Installs itself as the compute device's dispatch observer when standard error is a
-    // terminal; does nothing otherwise.
-    ProgressPrinter(dlg::Window& toolWindow, int lightCount);
+    // Attaches itself to the plug-in when standard error is a terminal; does nothing otherwise.
+    explicit ProgressPrinter(PluginSession& plugin);
     ~ProgressPrinter();
     ProgressPrinter(const ProgressPrinter&) = delete;
     ProgressPrinter& operator=(const ProgressPrinter&) = delete;
 
-private:
-    void Update(std::string_view program, std::uint64_t done, std::uint64_t total);
+    bool OnPassProgress(const HostPassProgress& progress) override;
+    bool OnProvisionalLight(const char*, const HostVertexLight*, std::int32_t) override {
+        return true;
+    }
 
+private:
+    PluginSession& plugin_;
     bool active_ = false;
-    std::uint64_t skyRays_ = 0;
-    std::uint64_t indirectRays_ = 0;
-    std::uint64_t lights_ = 0;
+    std::mutex mutex_; // reports may come from a compute worker
+    std::string pass_;
     std::chrono::steady_clock::time_point started_;
 };
