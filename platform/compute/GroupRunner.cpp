@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -12,6 +14,18 @@ namespace vc {
 namespace {
 
 std::atomic<int> g_workerThreads{0};
+
+// The worker threads belong with this library. A host that unloads the plug-in may unload this
+// library and the thread library with it; the workers are joined first, so that none is left
+// running in code that is about to go.
+struct WorkerPoolLifetime {
+    tbb::task_scheduler_handle handle{tbb::attach{}};
+    ~WorkerPoolLifetime() { tbb::finalize(handle, std::nothrow); }
+};
+
+void KeepWorkerPool() {
+    static WorkerPoolLifetime pool;
+}
 
 int EffectiveWorkers() {
     const int requested = g_workerThreads.load(std::memory_order_relaxed);
@@ -29,7 +43,7 @@ int GetWorkerThreads() {
 }
 
 struct GroupRunner::Arena {
-    explicit Arena(int count) : threads(count), arena(count) {}
+    explicit Arena(int count) : threads(count), arena(count) { KeepWorkerPool(); }
     int threads;
     tbb::task_arena arena;
 };
