@@ -28,9 +28,9 @@ void Settle() {
     }
 }
 
-bool WritePicture(MainWindow& window, const QString& file) {
+bool WritePicture(MainWindow& window, const QString& file, bool toolWindow) {
     window.View().repaint();
-    if (!window.Screenshot().save(file, "PNG")) {
+    if (!window.Screenshot(toolWindow).save(file, "PNG")) {
         std::cout << "error: " << file.toStdString() << ": cannot write the picture" << std::endl;
         return false;
     }
@@ -63,10 +63,13 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
             std::cout << "error: the plug-in showed no tool window" << std::endl;
             return exitcode::kFileError;
         }
-        // The tool window stands over the view's right side: the level moves left, clear of it.
-        window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()), 0.0f,
-                                   window.View().height());
-        window.View().Camera().Zoom(-1.0f);
+        if (toolWindow) {
+            // The tool window stands over the view's right side: the level moves left, clear of
+            // it.
+            window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()),
+                                       0.0f, window.View().height());
+            window.View().Camera().Zoom(-1.0f);
+        }
     }
     if (bake) {
         auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
@@ -85,7 +88,7 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
                     return;
                 }
                 taken = true;
-                written = WritePicture(window, file);
+                written = WritePicture(window, file, toolWindow);
                 window.CancelButton().click();
             });
         }
@@ -100,7 +103,7 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
             return written ? exitcode::kOk : exitcode::kFileError;
         }
     }
-    if (!WritePicture(window, file)) {
+    if (!WritePicture(window, file, toolWindow)) {
         return exitcode::kFileError;
     }
     // In a scripted run every box takes its safe answer: a validation message or the cleave
@@ -134,9 +137,10 @@ int RunEditor(QApplication& app) {
                                         "exit",
                                         "FILE");
     const QCommandLineOption toolWindow("tool-window",
-                                        "with --screenshot: open the tool window first");
+                                        "with --screenshot: open the tool window first and show it "
+                                        "in the picture");
     const QCommandLineOption bake("bake", "with --screenshot: press \"Bake All\" in the tool "
-                                          "window first");
+                                          "window first (shown only with --tool-window)");
     const QCommandLineOption afterPass(
         "after-pass",
         "with --bake: take the picture when the view shows the light after pass NAME (sun, "

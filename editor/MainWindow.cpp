@@ -510,12 +510,12 @@ QAction* MainWindow::Action(const QString& name) const {
     return found != actions_.end() ? found->second : nullptr;
 }
 
-QImage MainWindow::Screenshot() {
+QImage MainWindow::Screenshot(bool toolWindows) {
     // Windows are placed by position on the screen, the main window first, the tool windows it
     // owns on top. Without a window manager a window has no title bar: the picture gets a plain
     // one, so that the window's caption shows.
     std::vector<QWidget*> windows = {this};
-    if (PresentedWindow* tool = ToolWindow(); tool && tool->isVisible()) {
+    if (PresentedWindow* tool = ToolWindow(); toolWindows && tool && tool->isVisible()) {
         windows.push_back(tool);
     }
     const int barHeight = fontMetrics().height() + 8;

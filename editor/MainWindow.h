@@ -57,8 +57,9 @@ public:
     // and tests of one exact pass); otherwise it never waits for the screen.
     void SetPacedLight(bool paced) { pacedLight_ = paced; }
 
-    // This window and the windows it owns, as they are on the screen, in one picture.
-    QImage Screenshot();
+    // This window and (with `toolWindows`) the windows it owns, as they are on the screen, in one
+    // picture.
+    QImage Screenshot(bool toolWindows = true);
 
     // Plug-ins -> Veltrane.
     void InvokePlugin();
