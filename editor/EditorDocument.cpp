@@ -135,6 +135,19 @@ bool EditorDocument::Undo() {
     return true;
 }
 
+PluginModule::Result EditorDocument::InvokePlugin(PluginModule& plugin, QString* error,
+                                                  QStringList* said) {
+    const std::size_t before = host_.Messages().size();
+    BeginCommand();
+    const PluginModule::Result result = plugin.Invoke(host_, error);
+    EndCommand();
+    const auto& messages = host_.Messages();
+    for (std::size_t i = before; i < messages.size(); ++i) {
+        said->push_back(QString::fromStdU16String(messages[i].text));
+    }
+    return result;
+}
+
 void EditorDocument::BeginCommand(const QString& label, CommandKind kind) {
     commandKind_ = kind;
     commandSteps_ = host_.UndoSteps().size();

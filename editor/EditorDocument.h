@@ -4,10 +4,12 @@
 // operations the editor offers on it (open, save, undo, selection, layers). Views observe it
 // through its signals; it knows no widget.
 
+#include "editor/PluginModule.h"
 #include "refhost/RefHost.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -28,6 +30,11 @@ public:
     bool SaveAs(const std::filesystem::path& path, QString* error);
 
     RefHost& Host() { return host_; }
+    // The window that owns the plug-in's windows (the host's main window handle).
+    void SetMainWindow(void* window) { host_.SetWindowHandle(window); }
+    // Calls the plug-in's entry with this document's host, as one command; `said` gets what the
+    // plug-in told the host meanwhile.
+    PluginModule::Result InvokePlugin(PluginModule& plugin, QString* error, QStringList* said);
     const RefLevel& Level() const { return host_.Level(); }
     const std::filesystem::path& Path() const { return path_; }
     bool HasLevel() const { return !path_.empty(); }

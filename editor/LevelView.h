@@ -1,13 +1,14 @@
 #pragma once
-// The 3D view of the level: OpenGL 3.3 core. Vertex buffers are filled when the level changes
-// (SetMesh, SetMarkers), never per frame; which sectors are hidden or selected lives in a small
-// per-sector table that the shaders read, so that selecting or hiding rebuilds no geometry.
+// The 3D view of the level: the camera, mouse and keys, picking, and what is shown (the mesh, the
+// markers, which sectors are hidden or selected). Drawing is its renderer's (ViewRenderer.h):
+// buffers are filled when what is shown changes, never per frame, and the view repaints only when
+// the window system asks or what it shows has changed.
 
 #include "editor/OrbitCamera.h"
 #include "editor/ViewMesh.h"
+#include "editor/ViewRenderer.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QSet>
@@ -19,7 +20,7 @@ namespace editor {
 
 enum class ShadeMode { Lit, Unlit };
 
-class LevelView : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+class LevelView : public QOpenGLWidget {
     Q_OBJECT
 
 public:
@@ -35,7 +36,6 @@ public:
     void SetHiddenLayers(QSet<int> layers);
 
     void SetShadeMode(ShadeMode mode);
-    ShadeMode GetShadeMode() const { return shade_; }
     void SetWireframe(bool on);
     bool Wireframe() const { return wireframe_; }
     // Clicks select only while this is true (not during a command).
@@ -73,10 +73,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void UploadMesh();
-    void UploadSurfaces();
-    void UploadMarkers();
-    void UploadSectorState();
     void FlyStep();
     bool SectorShown(int sector) const;
 
@@ -104,23 +100,7 @@ private:
     QTimer flyTimer_;
     QElapsedTimer flyClock_;
 
-    // GL objects.
-    bool glReady_ = false;
-    GLuint surfaceProgram_ = 0;
-    GLuint edgeProgram_ = 0;
-    GLuint markerProgram_ = 0;
-    GLuint surfaceVao_ = 0;
-    GLuint surfaceVbo_ = 0;
-    GLuint edgeVao_ = 0;
-    GLuint edgeVbo_ = 0;
-    GLuint markerVao_ = 0;
-    GLuint markerVbo_ = 0;
-    GLuint stateBuffer_ = 0;
-    GLuint stateTexture_ = 0;
-    GLsizei opaqueCount_ = 0;
-    GLsizei translucentCount_ = 0;
-    GLsizei edgeCount_ = 0;
-    GLsizei markerCount_ = 0;
+    ViewRenderer renderer_;
     std::uint64_t frames_ = 0;
 };
 

@@ -2,9 +2,8 @@
 
 #include "editor/LevelView.h"
 #include "editor/RunningCommand.h"
-#include "editor/ViewMesh.h"
+#include "editor/ViewScene.h"
 #include "platform/dialog/WindowRegistry.h"
-#include "tools/render/RenderScene.h"
 #include "ui/VeltraneControls.h"
 
 #include <QAction>
@@ -43,7 +42,7 @@ QString Simplified(const std::string& caption) {
 
 MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
     : mode_(mode), plugin_(std::move(pluginPath)) {
-    document_.Host().SetWindowHandle(this);
+    document_.SetMainWindow(this);
     CreateGui();
     CreateActions();
     ConnectObservers();
@@ -67,6 +66,8 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateGui() {
     view_ = new LevelView(this);
     setCentralWidget(view_);
+    // Connected before the window's own observers: the view is up to date when they run.
+    new ViewScene(document_, *view_, this);
 
     layers_ = new QListWidget;
     layers_->setObjectName("layers");
@@ -153,24 +154,12 @@ void MainWindow::CreateActions() {
 
 void MainWindow::ConnectObservers() {
     connect(&document_, &EditorDocument::levelReplaced, this, [this] {
-        caches_.Clear();
-        RebuildView();
         RefreshLayers();
-        view_->FrameAll();
         RefreshTitle();
         // The plug-in's window shows the settings of the level it was shown for.
         presenter_->ReshowVisible();
     });
-    connect(&document_, &EditorDocument::levelChanged, this, [this] {
-        RebuildView();
-        RefreshTitle();
-    });
-    connect(&document_, &EditorDocument::lightsChanged, this, &MainWindow::RefreshMarkers);
-    connect(&document_, &EditorDocument::selectionChanged, this, &MainWindow::RefreshSectorState);
-    connect(&document_, &EditorDocument::layersChanged, this, [this] {
-        RefreshSectorState();
-        RefreshMarkers();
-    });
+    connect(&document_, &EditorDocument::levelChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
 
@@ -313,20 +302,13 @@ void MainWindow::Tell(const QString& title, const QString& text) {
 // --- the plug-in --------------------------------------------------------------------------
 
 void MainWindow::InvokePlugin() {
-    const std::size_t before = document_.Host().Messages().size();
     QString error;
-    document_.BeginCommand();
-    const PluginModule::Result result = plugin_.Invoke(document_.Host(), &error);
-    document_.EndCommand();
+    QStringList said;
+    const PluginModule::Result result = document_.InvokePlugin(plugin_, &error, &said);
     if (result == PluginModule::Result::NotLoaded) {
         Tell(tr("Veltrane"), error);
     } else if (result == PluginModule::Result::Refused) {
         // The plug-in said why through the host; show it where the user looks.
-        QStringList said;
-        const auto& messages = document_.Host().Messages();
-        for (std::size_t i = before; i < messages.size(); ++i) {
-            said.push_back(QString::fromStdU16String(messages[i].text));
-        }
         if (mode_ == Mode::Interactive) {
             QMessageBox::critical(this, tr("Veltrane"), said.join('\n'));
         }
@@ -407,42 +389,6 @@ void MainWindow::FrameSelectionOrAll() {
 }
 
 // --- views of the document ----------------------------------------------------------------
-
-void MainWindow::RebuildView() {
-    std::optional<RenderScene> scene = GatherRenderScene(document_.Host(), caches_);
-    view_->SetMesh(scene ? BuildViewMesh(*scene) : ViewMesh{});
-    RefreshSectorState();
-    RefreshMarkers();
-    RefreshCounts();
-}
-
-void MainWindow::RefreshSectorState() {
-    const RefLevel& level = document_.Level();
-    std::vector<bool> hidden(level.sectors.size(), false);
-    std::vector<bool> selected(level.sectors.size(), false);
-    for (std::size_t i = 0; i < level.sectors.size(); ++i) {
-        hidden[i] = !document_.IsLayerShown(level.sectors[i].layer);
-    }
-    for (int sector : level.selection) {
-        if (sector >= 0 && static_cast<std::size_t>(sector) < selected.size()) {
-            selected[static_cast<std::size_t>(sector)] = true;
-        }
-    }
-    view_->SetSectorState(std::move(hidden), std::move(selected));
-}
-
-void MainWindow::RefreshMarkers() {
-    RefHost& host = document_.Host();
-    const int selectedLight = host.EditMode() == kHostEditMode_Lights ? host.SelectedItem() : -1;
-    view_->SetMarkers(BuildLightMarkers(document_.Level(), selectedLight));
-    QSet<int> hidden;
-    for (std::size_t i = 0; i < document_.Level().layers.size(); ++i) {
-        if (!document_.IsLayerShown(static_cast<int>(i))) {
-            hidden.insert(static_cast<int>(i));
-        }
-    }
-    view_->SetHiddenLayers(std::move(hidden));
-}
 
 void MainWindow::RefreshLayers() {
     const QSignalBlocker block(layers_);

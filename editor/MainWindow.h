@@ -6,7 +6,6 @@
 #include "editor/EditorDocument.h"
 #include "editor/PluginModule.h"
 #include "editor/WindowPresenter.h"
-#include "scene/ResourceCaches.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -38,7 +37,6 @@ public:
 
     EditorDocument& Document() { return document_; }
     LevelView& View() { return *view_; }
-    WindowPresenter& Presenter() { return *presenter_; }
     // The plug-in's tool window, once the plug-in has made it.
     PresentedWindow* ToolWindow() const;
     QAction* Action(const QString& name) const;
@@ -89,9 +87,6 @@ private:
     // Tells the layer that this window was minimised or restored, once no command runs.
     void NotifyOwnerState();
 
-    void RebuildView();
-    void RefreshSectorState();
-    void RefreshMarkers();
     void RefreshLayers();
     void RefreshCounts();
     void RefreshTitle();
@@ -101,7 +96,6 @@ private:
     Mode mode_;
     EditorDocument document_;
     PluginModule plugin_;
-    CResourceCaches caches_;
     LevelView* view_ = nullptr;
     QListWidget* layers_ = nullptr;
     QListWidget* messages_ = nullptr;

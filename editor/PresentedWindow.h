@@ -36,7 +36,6 @@ public:
     // The widget of the control at this tab-order index, or null.
     QWidget* WidgetAt(int index) const;
     QWidget* WidgetFor(int id) const;
-    dlg::DialogBaseUnits BaseUnits() const { return base_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

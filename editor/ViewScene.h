@@ -1,0 +1,33 @@
+#pragma once
+// Keeps the 3D view showing the document: an observer of the document that rebuilds the view's
+// mesh when the level changes, its markers when the lights change, and its per-sector state when
+// the selection or the shown layers change. The main window only places the view.
+
+#include "editor/EditorDocument.h"
+#include "scene/ResourceCaches.h"
+
+#include <QObject>
+
+namespace editor {
+
+class LevelView;
+
+class ViewScene : public QObject {
+    Q_OBJECT
+
+public:
+    ViewScene(EditorDocument& document, LevelView& view, QObject* parent = nullptr);
+
+    // Reads the whole level again: geometry, light, markers and sector state.
+    void Rebuild();
+
+private:
+    void RefreshSectorState();
+    void RefreshMarkers();
+
+    EditorDocument& document_;
+    LevelView& view_;
+    CResourceCaches caches_; // the level's colormaps and materials, for the surfaces' colours
+};
+
+} // namespace editor
