@@ -91,10 +91,15 @@ bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights
     const auto byPlace = [](const PickPolygon& p, std::pair<std::int32_t, std::int32_t> place) {
         return std::make_pair(p.sector, p.surface) < place;
     };
+    auto found = mesh.polygons.end();
     for (const HostVertexLight& light : lights) {
-        // Polygons are in sector order, then surface order.
-        const auto found = std::lower_bound(mesh.polygons.begin(), mesh.polygons.end(),
-                                            std::make_pair(light.sector, light.surface), byPlace);
+        // Polygons are in sector order, then surface order; a surface's corners come one after
+        // the other, so the last polygon found is usually the one.
+        if (found == mesh.polygons.end() || found->sector != light.sector ||
+            found->surface != light.surface) {
+            found = std::lower_bound(mesh.polygons.begin(), mesh.polygons.end(),
+                                     std::make_pair(light.sector, light.surface), byPlace);
+        }
         if (found == mesh.polygons.end() || found->sector != light.sector ||
             found->surface != light.surface || light.corner < 0 ||
             static_cast<std::uint32_t>(light.corner) >= found->count) {

@@ -81,6 +81,47 @@ TEST(ViewMesh, FansKeepTheWindingAndEveryKindGoesWhereItIsDrawn) {
     EXPECT_FLOAT_EQ(mesh.hi[2], 3.0f);
 }
 
+TEST(ViewMesh, LightNotYetStoredRecoloursOnlyTheCornersItNames) {
+    RenderScene scene = FloorAndCeiling();
+    scene.polygons[1].selfLit = {0.5f, 0.0f, 0.0f};
+    scene.polygons.push_back(
+        Polygon(2, 1, SurfaceLook::Sky, {0, 0, -1}, {{5, 0, 3}, {5, 1, 3}, {6, 1, 3}}));
+    editor::ViewMesh mesh = BuildViewMesh(scene);
+    const editor::ViewMesh before = mesh;
+
+    // Corner 2 of the ceiling (sector 1, surface 5), coloured; corner 0 of the floor, grey
+    // (intensity only); the sky and a surface that is not drawn are left alone.
+    const std::vector<HostVertexLight> lights = {
+        {0, 3, 0, 2.0f, 0.0f, 0.0f, 0.0f}, {1, 5, 2, 9.0f, 1.0f, 0.5f, 0.25f},
+        {2, 1, 0, 1.0f, 1.0f, 1.0f, 1.0f}, {7, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f},
+        {1, 5, 9, 1.0f, 1.0f, 1.0f, 1.0f}, // no such corner
+    };
+    ASSERT_TRUE(editor::ApplyVertexLight(mesh, lights));
+
+    // The floor's fan: triangles (0,1,2) and (0,2,3); corner 0 is vertices 0 and 3.
+    for (const std::size_t v : {std::size_t{0}, std::size_t{3}}) {
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[0], 2.0f * 0.25f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[1], 2.0f * 0.5f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[2], 2.0f * 0.75f);
+    }
+    // The ceiling's corner 2 is vertices 6 + 2 and 6 + 4: light times colour plus self-lit.
+    for (const std::size_t v : {std::size_t{8}, std::size_t{10}}) {
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[0], 1.0f * 0.25f + 0.5f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[1], 0.5f * 0.5f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].lit[2], 0.25f * 0.75f);
+    }
+    // Everything else is as it was: the other corners, the sky, the flat colours.
+    for (std::size_t v = 0; v < mesh.opaque.size(); ++v) {
+        if (v == 0 || v == 3 || v == 8 || v == 10) {
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(mesh.opaque[v].lit[k], before.opaque[v].lit[k]) << v;
+        }
+    }
+    EXPECT_FALSE(editor::ApplyVertexLight(mesh, {{7, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f}}));
+}
+
 TEST(ViewMesh, LightMarkersShowTheirKindCleavingAndSelection) {
     RefLevel level;
     const struct {

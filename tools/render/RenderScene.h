@@ -21,7 +21,7 @@ struct RenderPolygon {
     int surface = -1;
     float3 normal;                     // unit, pointing into the surface's sector
     float3 albedo;                     // the surface's own colour, unlit
-    float3 selfLit;                    // shown whatever the light
+    float3 selfLit{0.0f, 0.0f, 0.0f};  // shown whatever the light
     std::vector<RenderCorner> corners; // at least 3, in the host's corner order
 };
 
