@@ -1,5 +1,6 @@
 // The bake command: undo step, optional cleave, checks, gathering, the passes in their fixed
 // order, write-back and timing.
+#include "bake/BakedLightCheck.h"
 #include "bake/VeltraneBaker.h"
 #include "bake/WriteBack.h"
 #include "host/HostMessage.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -112,7 +114,12 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
         PostHostMessage(host, kHostMessage_Warning, "Light bake cancelled. No light was written.");
         return false;
     }
-    WriteBack();
+    try {
+        WriteBack();
+    } catch (...) {
+        ReleaseBakeBuffers();
+        throw;
+    }
     ReleaseBakeBuffers();
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -312,6 +319,14 @@ void CVeltraneBaker::WriteBack() {
                              m_census.nTotalLayers,
                              m_nVerticesGathered,
                              m_nBakeFlags};
+    // A value that is not finite would make the saved level unreadable: nothing is written and
+    // the command fails with the reason (the tool window posts it).
+    ScopedMap lights(m_aLights, vc::MapType::Read);
+    const std::string fault = FindNonFiniteBakedLight(*m_host, in, lights.As<const SLight>(),
+                                                      lights ? m_census.nTotalLights : 0);
+    if (!fault.empty()) {
+        throw std::runtime_error(fault);
+    }
     WriteBakedLight(*m_host, in);
 }
 

@@ -5,6 +5,8 @@
 #include "plugin/VeltraneApp.h"
 #include "ui/VeltraneDlg.h"
 
+#include <exception>
+
 namespace {
 
 // The one tool window, set on the first call of the entry and cleared at module exit.
@@ -42,6 +44,14 @@ bool LoadPlugin(IHostEditor& host) {
     return ShowToolWindow(host);
 }
 
+// The host hears why the plug-in did not start; posting must not throw into the host either.
+void PostCaughtFault(IHostEditor& host, const char* what) noexcept {
+    try {
+        PostHostMessage(host, kHostMessage_Error, "Veltrane failed to start: %s", what);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 CVeltraneApp theApp;
@@ -72,9 +82,12 @@ extern "C" VMOD_EXPORT bool QAXPluginLoadStdCall(IHostEditor* host) noexcept {
     // Nothing thrown may cross into the host.
     try {
         return LoadPlugin(*host);
+    } catch (const std::exception& error) {
+        PostCaughtFault(*host, error.what());
     } catch (...) {
-        return false;
+        PostCaughtFault(*host, "unknown exception");
     }
+    return false;
 }
 
 VMOD_EXPORT_TABLE(vmod::Export(kPluginEntryName, 1, &QAXPluginLoadStdCall),
