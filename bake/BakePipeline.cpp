@@ -321,7 +321,8 @@ void CVeltraneBaker::WriteBack() {
                              m_nBakeFlags};
     // A value that is not finite would make the saved level unreadable: nothing is written and
     // the command fails with the reason (the tool window posts it).
-    ScopedMap lights(m_aLights, vc::MapType::Read);
+    // Mapped for writing as the masks are: the array is only read (it allows no read map).
+    ScopedMap lights(m_aLights, vc::MapType::Write);
     const std::string fault = FindNonFiniteBakedLight(*m_host, in, lights.As<const SLight>(),
                                                       lights ? m_census.nTotalLights : 0);
     if (!fault.empty()) {

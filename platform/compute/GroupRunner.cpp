@@ -39,6 +39,10 @@ DispatchObserver SetDispatchObserver(DispatchObserver observer) {
     return observer;
 }
 
+int MaxWorkerThreads() {
+    return std::max(1, tbb::info::default_concurrency());
+}
+
 int GetWorkerThreads() {
     return g_workerThreads.load(std::memory_order_relaxed);
 }

@@ -67,6 +67,9 @@ std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName);
 // outputs.
 void SetWorkerThreads(int count);
 int GetWorkerThreads();
+// The most worker threads that run at once here: the cores this process may use. More would
+// only queue behind them.
+int MaxWorkerThreads();
 
 // Watches long dispatches, for a host that shows progress: called on the dispatching thread
 // with the program's name, the groups done so far and the total, once before the first group,
