@@ -155,9 +155,14 @@ fs::path ResolveOutputPath(const fs::path& target) {
 std::string CheckOutputPath(const fs::path& target, std::span<const fs::path> inputs) {
     struct stat out {};
     if (::stat(target.c_str(), &out) != 0) {
-        // Nothing there yet (or nothing reachable): the staging step reports what stands in the
-        // way, such as a missing folder.
-        return {};
+        // Nothing there yet. A missing folder is said now, before any work is done for a file
+        // that could not be placed; other faults show when the file is staged.
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        struct stat parent {};
+        if (::stat(folder.c_str(), &parent) != 0) {
+            return std::strerror(errno);
+        }
+        return S_ISDIR(parent.st_mode) ? std::string() : std::strerror(ENOTDIR);
     }
     if (!S_ISREG(out.st_mode)) {
         return S_ISDIR(out.st_mode) ? "it is a folder" : "not a regular file";
