@@ -97,7 +97,9 @@ int RunGenerate(const GenerateOptions& options) {
     for (const ProjectFile& file : resources) {
         resourcePaths.push_back(dir / file.path);
     }
-    if (!CheckCommandOutputs({level}, resourcePaths)) {
+    // (A folder that is not there yet is made, and nothing can stand in the way inside it.)
+    std::error_code missing;
+    if (std::filesystem::exists(dir, missing) && !CheckCommandOutputs({level}, resourcePaths)) {
         return exitcode::kFileError;
     }
 
