@@ -13,8 +13,8 @@ bool Finite(const float4& c) {
 }
 
 std::uint64_t CornerKey(std::uint32_t sector, std::uint32_t surface, std::uint32_t corner) {
-    return (static_cast<std::uint64_t>(sector) << 40) ^ (static_cast<std::uint64_t>(surface) << 20) ^
-           corner;
+    return (static_cast<std::uint64_t>(sector) << 40) ^
+           (static_cast<std::uint64_t>(surface) << 20) ^ corner;
 }
 
 const char* const kNothingWritten = " No light was written.";

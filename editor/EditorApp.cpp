@@ -3,9 +3,8 @@
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
 #include "platform/dialog/MessageBox.h"
-#include "ui/VeltraneControls.h"
-
 #include "refhost/AtomicFile.h"
+#include "ui/VeltraneControls.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -61,8 +60,7 @@ bool WritePicture(const QImage& picture, const QString& file, const QString& lev
 int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake) {
     // Refused before the level is loaded and baked, when the picture could never be written.
     const std::filesystem::path inputs[] = {level.toStdString()};
-    if (const std::string problem = CheckOutputPath(file.toStdString(), inputs);
-        !problem.empty()) {
+    if (const std::string problem = CheckOutputPath(file.toStdString(), inputs); !problem.empty()) {
         std::cout << "error: " << file.toStdString() << ": " << problem << std::endl;
         return exitcode::kFileError;
     }
@@ -113,9 +111,8 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
 // The command line, declared once for the run with a display and the one without.
 struct CommandLine {
     QCommandLineParser parser;
-    QCommandLineOption screenshot{"screenshot",
-                                  "load LEVEL, write a picture of the editor to FILE and exit",
-                                  "FILE"};
+    QCommandLineOption screenshot{
+        "screenshot", "load LEVEL, write a picture of the editor to FILE and exit", "FILE"};
     QCommandLineOption toolWindow{"tool-window", "with --screenshot: open the tool window first"};
     QCommandLineOption bake{"bake", "with --screenshot: press \"Bake All\" in the tool window "
                                     "first"};
@@ -142,8 +139,8 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
         if (arg == "--") {
             break;
         }
-        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" ||
-            arg == "-v" || arg == "--version") {
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version") {
             return true;
         }
     }

@@ -1,13 +1,12 @@
 #include "platform/dialog/Window.h"
 
-#include <optional>
-
 #include "platform/dialog/HandlerFaults.h"
 #include "platform/dialog/WindowObserver.h"
 #include "platform/dialog/WindowRegistryDetail.h"
 #include "platform/module/ModuleState.h"
 
 #include <exception>
+#include <optional>
 
 namespace dlg {
 

@@ -12,11 +12,10 @@
 // windows on a screen learns of every change through WindowObserver.h.
 
 #include "platform/dialog/Control.h"
+#include "platform/dialog/HandlerFaults.h"
 #include "platform/dialog/MessageMap.h"
 
 #include <cstdint>
-#include "platform/dialog/HandlerFaults.h"
-
 #include <functional>
 #include <string>
 #include <string_view>

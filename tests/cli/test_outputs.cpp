@@ -56,8 +56,7 @@ std::string Room(const std::string& light = R"("intensity": 1, "range": 8)") {
 // The line of the output that starts with `prefix`, or empty.
 std::string LineStarting(const std::string& output, const std::string& prefix) {
     const std::size_t at = output.find(prefix);
-    return at == std::string::npos ? std::string()
-                                   : output.substr(at, output.find('\n', at) - at);
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
 }
 
 struct OutputCase {
@@ -112,8 +111,8 @@ struct Command {
 const Command kCommands[] = {
     {"render", "out.png",
      [](const fs::path& level, const fs::path& out) {
-         return std::vector<std::string>{"render", level.string(), "-o", out.string(), "--size",
-                                         "32x32"};
+         return std::vector<std::string>{"render",     level.string(), "-o",
+                                         out.string(), "--size",       "32x32"};
      }},
     {"export", "out.glb",
      [](const fs::path& level, const fs::path& out) {
@@ -121,13 +120,13 @@ const Command kCommands[] = {
      }},
     {"bake", "out.level.json",
      [](const fs::path& level, const fs::path& out) {
-         return std::vector<std::string>{"bake", level.string(), "-o", out.string(), "--threads",
-                                         "1"};
+         return std::vector<std::string>{"bake",       level.string(), "-o",
+                                         out.string(), "--threads",    "1"};
      }},
     {"bake_png", "out.png",
      [](const fs::path& level, const fs::path& out) {
-         return std::vector<std::string>{"bake",        level.string(), "--png",
-                                         out.string(),  "--threads",    "1"};
+         return std::vector<std::string>{"bake",       level.string(), "--png",
+                                         out.string(), "--threads",    "1"};
      }},
 };
 

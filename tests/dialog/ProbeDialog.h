@@ -101,7 +101,7 @@ public:
     int applied = 0;
     int enableClicks = 0;
     int wrappedClicks = 0;
-    std::vector<int> modeChanges; // the selection each change handler saw
+    std::vector<int> modeChanges;            // the selection each change handler saw
     std::vector<std::string> reportedFaults; // what OnHandlerFault was told, in order
     ThrowIn throwIn = ThrowIn::Nowhere;
     bool throwForeign = false; // throw something that is no std::exception

@@ -177,8 +177,8 @@ TEST_F(AutomationTest, ThrowingHandlerDoesNotReachTheCaller) {
     ASSERT_EQ(dlg::HandlerFaults().size(), 2u);
     EXPECT_EQ(dlg::HandlerFaults()[1].message, "unknown exception");
     const std::string event = dlg::HandlerFaults()[0].event;
-    EXPECT_EQ(dialog.reportedFaults, (std::vector<std::string>{event + ": probe failure",
-                                                               event + ": unknown exception"}));
+    EXPECT_EQ(dialog.reportedFaults,
+              (std::vector<std::string>{event + ": probe failure", event + ": unknown exception"}));
     // A fault in a nested handler (the data exchange the command runs) fails the press too.
     dialog.throwForeign = false;
     dialog.throwIn = ThrowIn::DataExchange;

@@ -26,8 +26,7 @@ TEST(EditorWithoutDisplay, SaysSoOrAnswersHelpAndVersion) {
         // A display that no server answers.
         {"env DISPLAY=:9999 QT_QPA_PLATFORM=xcb", "", 1, noDisplay.c_str()},
         // Windowless platforms cannot show the view's OpenGL windows.
-        {"env QT_QPA_PLATFORM=offscreen", "--screenshot shot.png level.json", 1,
-         noDisplay.c_str()},
+        {"env QT_QPA_PLATFORM=offscreen", "--screenshot shot.png level.json", 1, noDisplay.c_str()},
         {"env -u QT_QPA_PLATFORM", "-platform minimal", 1, noDisplay.c_str()},
         {"env -u DISPLAY -u WAYLAND_DISPLAY", "--help", 0, "--screenshot <FILE>"},
         {"env -u DISPLAY -u WAYLAND_DISPLAY", "--version", 0, "Veltrane Editor "},

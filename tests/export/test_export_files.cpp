@@ -1,8 +1,7 @@
 // The files an export writes: binary, JSON with the buffer beside it or inside, and nothing at
 // all when the output cannot be written.
-#include "tests/export/ExportFixture.h"
-
 #include "refhost/AtomicFile.h"
+#include "tests/export/ExportFixture.h"
 
 #include <csignal>
 #include <fstream>

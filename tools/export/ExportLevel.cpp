@@ -131,8 +131,7 @@ ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
                        "within range";
         return result;
     }
-    if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error,
-                   inputs)) {
+    if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error, inputs)) {
         return result;
     }
     if (result.stats.clampedColors > 0) {

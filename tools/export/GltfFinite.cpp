@@ -28,12 +28,15 @@ bool AccessorFits(const tinygltf::Model& model, const tinygltf::Accessor& access
         accessor.bufferView >= static_cast<int>(model.bufferViews.size())) {
         return true;
     }
-    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+    const tinygltf::BufferView& view =
+        model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
     if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) {
         return true;
     }
-    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
-    const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
+    const std::vector<unsigned char>& data =
+        model.buffers[static_cast<std::size_t>(view.buffer)].data;
+    const int components =
+        tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
     if (components <= 0) {
         return true;
     }

@@ -1,6 +1,6 @@
 // veltrane: bakes, cleaves, shows and renders levels with the plug-in, in the reference host.
-#include "tools/veltrane/Commands.h"
 #include "platform/compute/KernelProgram.h"
+#include "tools/veltrane/Commands.h"
 #include "tools/veltrane/GenerateCommand.h"
 #include "tools/veltrane/NumberOptions.h"
 #include "tools/veltrane/SettingsGuide.h"
@@ -222,11 +222,11 @@ int main(int argc, char** argv) {
 
     // The library would only say that an argument was not expected.
     if (argc > 1 && argv[1][0] != '-' &&
-        app.get_subcommands([&argv](const CLI::App* command) {
-               return command->get_name() == argv[1];
-           }).empty()) {
-        std::cout << "error: no command '" << argv[1] << "'; the commands are "
-                  << CommandNames(app) << std::endl;
+        app.get_subcommands(
+               [&argv](const CLI::App* command) { return command->get_name() == argv[1]; })
+            .empty()) {
+        std::cout << "error: no command '" << argv[1] << "'; the commands are " << CommandNames(app)
+                  << std::endl;
         return exitcode::kUsage;
     }
     try {

@@ -19,7 +19,8 @@ std::vector<fs::path> CommandInputs(const fs::path& level, const fs::path& proje
     return inputs;
 }
 
-bool CheckCommandOutputs(const std::vector<fs::path>& outputs, const std::vector<fs::path>& inputs) {
+bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
+                         const std::vector<fs::path>& inputs) {
     bool ok = true;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         std::string problem = CheckOutputPath(outputs[i], inputs);
