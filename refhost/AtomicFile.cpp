@@ -141,17 +141,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-fs::path ResolveOutputPath(const fs::path& target) {
-    std::error_code fault;
-    if (fs::is_symlink(fs::symlink_status(target, fault))) {
-        const fs::path resolved = fs::canonical(target, fault);
-        if (!fault) {
-            return resolved;
-        }
-    }
-    return target;
-}
-
 std::string CheckOutputPath(const fs::path& target, std::span<const fs::path> inputs) {
     struct stat out {};
     if (::stat(target.c_str(), &out) != 0) {
@@ -190,11 +179,13 @@ bool WriteFilesAtomically(std::span<const OutputFile> files, std::string* error,
             return Report(error, Fault(files[i].path, problem));
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (ResolveOutputPath(files[j].path) == ResolveOutputPath(files[i].path)) {
+            std::error_code fault;
+            if (fs::weakly_canonical(files[j].path, fault) ==
+                fs::weakly_canonical(files[i].path, fault)) {
                 return Report(error, Fault(files[i].path, "named twice in one write"));
             }
         }
-        staged[i].target = ResolveOutputPath(files[i].path);
+        staged[i].target = files[i].path;
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!Stage(staged[i], files[i].bytes, error)) {

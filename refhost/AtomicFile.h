@@ -17,13 +17,11 @@
 #include <vector>
 
 // Empty when `target` may be written; otherwise why not ("not a regular file", "it is the
-// input file 'LEVEL'"). A symbolic link is judged by what it points to.
+// input file 'LEVEL'", or the system's word for a folder that is not there). A symbolic link
+// is judged by what it points to, but a write replaces the link itself: what it points to is
+// never changed through it (a .gltf and its buffer stay side by side where they were named).
 std::string CheckOutputPath(const std::filesystem::path& target,
                             std::span<const std::filesystem::path> inputs = {});
-
-// The path a write to `target` replaces: the file a symbolic link points to (so the link stays
-// a link), or `target` itself.
-std::filesystem::path ResolveOutputPath(const std::filesystem::path& target);
 
 // False (with `error` set to "cannot write 'PATH': fault" when given) when the file could not be
 // written; the old file, if any, is then untouched. An existing file keeps its permissions.

@@ -184,13 +184,14 @@ std::string CaseName(const ::testing::TestParamInfo<OutputCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputCaseTest, ::testing::ValuesIn(OutputCases()), CaseName);
 
-TEST(AtomicFile, ALinkToAnotherFileStaysALinkAndItsFileIsReplaced) {
+TEST(AtomicFile, ALinkAsTheOutputIsReplacedAndWhatItPointsToIsKept) {
     ScratchFolder scratch;
     WriteBytes(scratch.Path() / "real.png", "old");
     fs::create_symlink("real.png", scratch.Path() / "link.png");
     ASSERT_TRUE(WriteFileAtomically(scratch.Path() / "link.png", kNewBytes));
-    EXPECT_TRUE(fs::is_symlink(scratch.Path() / "link.png"));
-    EXPECT_EQ(ReadBytes(scratch.Path() / "real.png"), kNewBytes);
+    EXPECT_FALSE(fs::is_symlink(scratch.Path() / "link.png"));
+    EXPECT_EQ(ReadBytes(scratch.Path() / "link.png"), kNewBytes);
+    EXPECT_EQ(ReadBytes(scratch.Path() / "real.png"), "old");
 }
 
 TEST(AtomicFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoStagingFile) {

@@ -108,17 +108,12 @@ std::string ToText(tinygltf::Model& model, bool binary) {
 // The .gltf names its buffer by a URI beside it; the buffer's bytes go to their own file.
 bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::string* error,
                            std::span<const fs::path> inputs) {
-    std::vector<unsigned char> data;
-    if (!model.buffers.empty()) {
-        data = std::move(model.buffers.front().data);
-    }
-    std::vector<tinygltf::Buffer> buffers = std::move(model.buffers);
-    model.buffers.clear();
+    // The text is made without the buffers (the library would embed them) and names the buffer
+    // file afterwards.
+    std::vector<tinygltf::Buffer> buffers;
+    buffers.swap(model.buffers);
     std::string text = ToText(model, false);
-    model.buffers = std::move(buffers);
-    if (!model.buffers.empty()) {
-        model.buffers.front().data = std::move(data);
-    }
+    model.buffers.swap(buffers);
     if (text.empty()) {
         if (error != nullptr) {
             *error = "the glTF text could not be made";
@@ -134,7 +129,7 @@ bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::str
     json["buffers"] = nlohmann::json::array(
         {{{"byteLength", bytes.size()}, {"uri", PercentEncodeUri(bin.filename().string())}}});
     text = json.dump(2);
-    const fs::path oldBin = OldBufferOf(ResolveOutputPath(out));
+    const fs::path oldBin = OldBufferOf(out);
     const OutputFile files[] = {
         {bin, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())},
         {out, text},

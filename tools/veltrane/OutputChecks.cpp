@@ -27,8 +27,8 @@ bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
         for (std::size_t j = 0; j < i && problem.empty(); ++j) {
             std::error_code fault;
             const bool same =
-                fs::weakly_canonical(ResolveOutputPath(outputs[i]), fault) ==
-                    fs::weakly_canonical(ResolveOutputPath(outputs[j]), fault) ||
+                fs::weakly_canonical(outputs[i], fault) ==
+                    fs::weakly_canonical(outputs[j], fault) ||
                 (fs::exists(outputs[i], fault) && fs::equivalent(outputs[i], outputs[j], fault));
             if (same) {
                 problem = "it is also the output '" + outputs[j].string() + "'";
