@@ -1,5 +1,6 @@
 // The bake command: undo step, optional cleave, checks, gathering, the passes in their fixed
 // order, write-back and timing.
+#include "bake/BakedLightCheck.h"
 #include "bake/MappedResults.h"
 #include "bake/VeltraneBaker.h"
 #include "host/HostMessage.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -50,7 +52,12 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     if (PassesCancelled(cancelledBefore)) {
         return false;
     }
-    WriteBack();
+    try {
+        WriteBack();
+    } catch (...) {
+        ReleaseBakeBuffers();
+        throw;
+    }
     ReleaseBakeBuffers();
     PostTiming(start);
     return true;
@@ -331,7 +338,17 @@ void CVeltraneBaker::WriteBack() {
                         "Failed to map geometry buffers for download.");
         return;
     }
-    WriteBakedLight(*m_host, results.Inputs(m_census, m_nVerticesGathered, m_nBakeFlags));
+    const WriteBackInputs in = results.Inputs(m_census, m_nVerticesGathered, m_nBakeFlags);
+    // A value that is not finite would make the saved level unreadable: nothing is written and
+    // the command fails with the reason (the tool window posts it).
+    // Mapped for writing as the masks are: the array is only read (it allows no read map).
+    ScopedMap lights(m_aLights, vc::MapType::Write);
+    const std::string fault = FindNonFiniteBakedLight(*m_host, in, lights.As<const SLight>(),
+                                                      lights ? m_census.nTotalLights : 0);
+    if (!fault.empty()) {
+        throw std::runtime_error(fault);
+    }
+    WriteBakedLight(*m_host, in);
 }
 
 void CVeltraneBaker::CleaveAll() {

@@ -3,13 +3,21 @@
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
 #include "platform/dialog/MessageBox.h"
+#include "refhost/AtomicFile.h"
 #include "ui/VeltraneControls.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QPushButton>
 #include <QSurfaceFormat>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <xcb/xcb.h>
 
 namespace editor {
 namespace {
@@ -28,10 +36,25 @@ void Settle() {
     }
 }
 
-bool WritePicture(MainWindow& window, const QString& file, bool toolWindow) {
+// The picture goes through the writer every output uses: checked against the level, staged
+// beside the target and renamed into place, so a failed write leaves the old picture. The view
+// is drawn anew first; the tool window is in the picture with `toolWindow` only.
+bool WritePicture(MainWindow& window, bool toolWindow, const QString& file, const QString& level) {
     window.View().repaint();
-    if (!window.Screenshot(toolWindow).save(file, "PNG")) {
-        std::cout << "error: " << file.toStdString() << ": cannot write the picture" << std::endl;
+    const QImage picture = window.Screenshot(toolWindow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        std::cout << "error: " << file.toStdString() << ": the picture could not be encoded"
+                  << std::endl;
+        return false;
+    }
+    const std::filesystem::path inputs[] = {level.toStdString()};
+    std::string error;
+    if (!WriteFileAtomically(file.toStdString(), std::string_view(png.constData(), png.size()),
+                             &error, inputs)) {
+        std::cout << "error: " << file.toStdString() << ": " << error << std::endl;
         return false;
     }
     return true;
@@ -46,6 +69,12 @@ bool IsPassName(const QString& name) {
 
 int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake,
                    const QString& afterPass) {
+    // Refused before the level is loaded and baked, when the picture could never be written.
+    const std::filesystem::path inputs[] = {level.toStdString()};
+    if (const std::string problem = CheckOutputPath(file.toStdString(), inputs); !problem.empty()) {
+        std::cout << "error: " << file.toStdString() << ": " << problem << std::endl;
+        return exitcode::kFileError;
+    }
     MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
     QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
     window.show();
@@ -88,7 +117,7 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
                     return;
                 }
                 taken = true;
-                written = WritePicture(window, file, toolWindow);
+                written = WritePicture(window, toolWindow, file, level);
                 window.CancelButton().click();
             });
         }
@@ -103,7 +132,8 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
             return written ? exitcode::kOk : exitcode::kFileError;
         }
     }
-    if (!WritePicture(window, file, toolWindow)) {
+    Settle();
+    if (!WritePicture(window, toolWindow, file, level)) {
         return exitcode::kFileError;
     }
     // In a scripted run every box takes its safe answer: a validation message or the cleave
@@ -112,6 +142,95 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
         std::cout << "error: " << box.request.text << std::endl;
     }
     return dlg::MessageBoxLog().empty() ? exitcode::kOk : exitcode::kStopped;
+}
+
+// The command line, declared once for the run with a display and the one without.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption screenshot{
+        "screenshot", "load LEVEL, write a picture of the editor to FILE and exit", "FILE"};
+    QCommandLineOption toolWindow{"tool-window", "with --screenshot: open the tool window first "
+                                                 "and show it in the picture"};
+    QCommandLineOption bake{"bake", "with --screenshot: press \"Bake All\" in the tool window "
+                                    "first (shown only with --tool-window)"};
+    QCommandLineOption afterPass{
+        "after-pass",
+        "with --bake: take the picture when the view shows the light after pass NAME (sun, "
+        "lights, sky, bounce1 to bounce5), then cancel the bake",
+        "NAME"};
+
+    CommandLine() {
+        parser.setApplicationDescription(
+            "The Veltrane level editor: open a level, bake its light with the Veltrane plug-in "
+            "and look at the result.");
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
+        parser.addOptions({screenshot, toolWindow, bake, afterPass});
+    }
+};
+
+void SetApplicationNames() {
+    QCoreApplication::setApplicationName("Veltrane Editor");
+    QCoreApplication::setApplicationVersion(VELTRANE_VERSION);
+}
+
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value of Qt's own option `name` (given as -name or --name), or empty.
+std::string QtOption(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        arg.remove_prefix(std::min<std::size_t>(arg.find_first_not_of('-'), arg.size()));
+        if (arg == name && argv[i][0] == '-') {
+            return argv[i + 1];
+        }
+    }
+    return {};
+}
+
+// The platform Qt would start on: its -platform option, else the first of QT_QPA_PLATFORM,
+// else the window system's own ("xcb" here), without the platform's options.
+std::string PlatformName(int argc, char** argv) {
+    std::string name = QtOption(argc, argv, "platform");
+    if (name.empty()) {
+        const char* variable = std::getenv("QT_QPA_PLATFORM");
+        name = variable != nullptr ? variable : "";
+        name = name.substr(0, name.find(';'));
+    }
+    name = name.substr(0, name.find(':'));
+    return name.empty() ? "xcb" : name;
+}
+
+// Qt aborts when the X server cannot be reached; the offscreen and other windowless platforms
+// cannot show the view's OpenGL windows. So the editor asks the X server itself first.
+bool HasUsableDisplay(int argc, char** argv) {
+    const std::string platform = PlatformName(argc, argv);
+    if (platform.rfind("wayland", 0) == 0) {
+        const char* socket = std::getenv("WAYLAND_DISPLAY");
+        return socket != nullptr && *socket != 0;
+    }
+    if (platform != "xcb") {
+        return false;
+    }
+    const std::string display = QtOption(argc, argv, "display");
+    xcb_connection_t* connection =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    const bool usable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return usable;
 }
 
 } // namespace
@@ -125,34 +244,46 @@ void SetDefaultSurfaceFormat() {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
+std::optional<int> RunWithoutDisplay(int argc, char** argv) {
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        CommandLine line;
+        if (!line.parser.parse(app.arguments())) {
+            std::cerr << line.parser.errorText().toStdString() << "\n";
+            return exitcode::kUsage;
+        }
+        if (line.parser.isSet("help")) {
+            line.parser.showHelp(exitcode::kOk);
+        }
+        if (line.parser.isSet("version")) {
+            line.parser.showVersion();
+        }
+    }
+    if (!HasUsableDisplay(argc, argv)) {
+        std::cerr << kNoDisplayMessage << std::endl;
+        return exitcode::kFileError;
+    }
+    return std::nullopt;
+}
+
 int RunEditor(QApplication& app) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "The Veltrane level editor: open a level, bake its light with the Veltrane plug-in and "
-        "look at the result.");
-    parser.addHelpOption();
-    parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
-    const QCommandLineOption screenshot("screenshot",
-                                        "load LEVEL, write a picture of the editor to FILE and "
-                                        "exit",
-                                        "FILE");
-    const QCommandLineOption toolWindow("tool-window",
-                                        "with --screenshot: open the tool window first and show it "
-                                        "in the picture");
-    const QCommandLineOption bake("bake", "with --screenshot: press \"Bake All\" in the tool "
-                                          "window first (shown only with --tool-window)");
-    const QCommandLineOption afterPass(
-        "after-pass",
-        "with --bake: take the picture when the view shows the light after pass NAME (sun, "
-        "lights, sky, bounce1 to bounce5), then cancel the bake",
-        "NAME");
-    parser.addOptions({screenshot, toolWindow, bake, afterPass});
+    SetApplicationNames();
+    CommandLine line;
+    QCommandLineParser& parser = line.parser;
+    const QCommandLineOption& screenshot = line.screenshot;
+    const QCommandLineOption& toolWindow = line.toolWindow;
+    const QCommandLineOption& bake = line.bake;
+    const QCommandLineOption& afterPass = line.afterPass;
     if (!parser.parse(app.arguments())) {
         std::cerr << parser.errorText().toStdString() << "\n";
         return exitcode::kUsage;
     }
     if (parser.isSet("help")) {
         parser.showHelp(exitcode::kOk);
+    }
+    if (parser.isSet("version")) {
+        parser.showVersion();
     }
     const QStringList levels = parser.positionalArguments();
     if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||

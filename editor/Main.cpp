@@ -4,10 +4,14 @@
 #include "editor/EditorApp.h"
 
 #include <QApplication>
+#include <optional>
 
 int main(int argc, char** argv) {
+    // Creating the application without a display would abort the process.
+    if (const std::optional<int> status = editor::RunWithoutDisplay(argc, argv)) {
+        return *status;
+    }
     editor::SetDefaultSurfaceFormat();
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Veltrane Editor");
     return editor::RunEditor(app);
 }

@@ -5,6 +5,8 @@
 #include "plugin/VeltraneApp.h"
 #include "ui/VeltraneDlg.h"
 
+#include <exception>
+
 namespace {
 
 // The one tool window, set on the first call of the entry and cleared at module exit.
@@ -45,6 +47,14 @@ bool LoadPlugin(IHostEditor& host) {
     return ShowToolWindow(host);
 }
 
+// The host hears why the plug-in did not start; posting must not throw into the host either.
+void PostCaughtFault(IHostEditor& host, const char* what) noexcept {
+    try {
+        PostHostMessage(host, kHostMessage_Error, "Veltrane failed to start: %s", what);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 CVeltraneApp theApp;
@@ -75,9 +85,12 @@ extern "C" VMOD_EXPORT bool QAXPluginLoadStdCall(IHostEditor* host) noexcept {
     // Nothing thrown may cross into the host.
     try {
         return LoadPlugin(*host);
+    } catch (const std::exception& error) {
+        PostCaughtFault(*host, error.what());
     } catch (...) {
-        return false;
+        PostCaughtFault(*host, "unknown exception");
     }
+    return false;
 }
 
 extern "C" VMOD_EXPORT void VeltraneSetBakeMonitor(IHostBakeMonitor* monitor) noexcept {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,8 @@ LevelLoadResult LoadLevelFile(const std::filesystem::path& path);
 std::string WriteLevel(const RefLevel& level);
 // False (with `error` set when given) when the file could not be written; the old file, if
 // any, is then untouched.
+// The target may be none of `inputs` (same device and inode) and, when it exists, must be a
+// regular file.
 bool SaveLevelFile(const RefLevel& level, const std::filesystem::path& path,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr,
+                   std::span<const std::filesystem::path> inputs = {});

@@ -122,12 +122,17 @@ double ReadDouble(const Json& value, const Place& place) {
     return number;
 }
 
-float ReadFloat(const Json& value, const Place& place) {
+// A number the bake takes in single precision, kept as read.
+double ReadSingleRange(const Json& value, const Place& place) {
     const double number = ReadDouble(value, place);
     if (std::fabs(number) > static_cast<double>(FLT_MAX)) {
         Fail(place, "the number is out of single-precision range");
     }
-    return static_cast<float>(number);
+    return number;
+}
+
+float ReadFloat(const Json& value, const Place& place) {
+    return static_cast<float>(ReadSingleRange(value, place));
 }
 
 long long ReadInteger(const Json& value, const Place& place, long long lo, long long hi) {
@@ -181,6 +186,16 @@ Vec3d ReadPoint(const Json& value, const Place& place) {
     }
     return {ReadDouble(value[0], Index(place, 0)), ReadDouble(value[1], Index(place, 1)),
             ReadDouble(value[2], Index(place, 2))};
+}
+
+// A light's position: the bake places lights in single precision.
+Vec3d ReadSinglePoint(const Json& value, const Place& place) {
+    ExpectArray(value, place, 3);
+    if (value.size() != 3) {
+        Fail(place, "expected [x, y, z]");
+    }
+    return {ReadSingleRange(value[0], Index(place, 0)), ReadSingleRange(value[1], Index(place, 1)),
+            ReadSingleRange(value[2], Index(place, 2))};
 }
 
 // A name that is a string or null; null gives kNoString.
@@ -316,12 +331,12 @@ RefSector ReadSector(const Json& value, const Place& place, StringPool& strings)
 RefLight ReadLight(const Json& value, const Place& place) {
     ExpectObject(value, place);
     RefLight light;
-    light.position = ReadPoint(Require(value, "position", place), Join(place, "position"));
+    light.position = ReadSinglePoint(Require(value, "position", place), Join(place, "position"));
     if (const Json* intensity = Find(value, "intensity")) {
-        light.intensity = ReadDouble(*intensity, Join(place, "intensity"));
+        light.intensity = ReadSingleRange(*intensity, Join(place, "intensity"));
     }
     if (const Json* range = Find(value, "range")) {
-        light.range = ReadDouble(*range, Join(place, "range"));
+        light.range = ReadSingleRange(*range, Join(place, "range"));
     }
     if (const Json* color = Find(value, "color")) {
         const Place colorPlace = Join(place, "color");

@@ -7,11 +7,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace {
 using Json = nlohmann::ordered_json;
 
+// The loader refuses what is not finite, so writing it would make a file no command opens
+// again: the save fails instead.
+void RequireFinite(double value) {
+    if (!std::isfinite(value)) {
+        throw std::runtime_error("the level holds a number that is not finite");
+    }
+}
+
 std::string DoubleText(double value) {
+    RequireFinite(value);
     if (value == 0.0) {
         return std::signbit(value) ? "-0.0" : "0";
     }
@@ -22,6 +32,7 @@ std::string DoubleText(double value) {
 
 // The shortest decimal that reads back (as a double, then rounded) to the same float.
 std::string FloatText(float value) {
+    RequireFinite(static_cast<double>(value));
     if (value == 0.0f) {
         return std::signbit(value) ? "-0.0" : "0";
     }
@@ -318,7 +329,8 @@ std::string WriteLevel(const RefLevel& level) {
     return Writer(level).Run();
 }
 
-bool SaveLevelFile(const RefLevel& level, const std::filesystem::path& path, std::string* error) {
+bool SaveLevelFile(const RefLevel& level, const std::filesystem::path& path, std::string* error,
+                   std::span<const std::filesystem::path> inputs) {
     std::string text;
     try {
         text = WriteLevel(level);
@@ -328,5 +340,5 @@ bool SaveLevelFile(const RefLevel& level, const std::filesystem::path& path, std
         }
         return false;
     }
-    return WriteFileAtomically(path, text, error);
+    return WriteFileAtomically(path, text, error, inputs);
 }

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libtbb-dev nlohmann-json3-dev libcli11-dev libstb-dev libembree-dev
     g++-multilib clang libclang-rt-14-dev
-    qt6-base-dev libqt6opengl6-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+    qt6-base-dev libqt6opengl6-dev libxcb1-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
     libtinygltf-dev
 )
 # Node runs the glTF validator in the tests. A Node taken from elsewhere may bring its own npm, so

@@ -1,5 +1,6 @@
 #include "ui/VeltraneDlg.h"
 
+#include "host/HostMessage.h"
 #include "host/Utf16.h"
 #include "platform/dialog/DataExchange.h"
 #include "platform/dialog/MessageBox.h"
@@ -127,6 +128,10 @@ void CVeltraneDlg::ShowRayCountsInCombos() {
     // A loaded count that is none of the items shows no selection; the count itself is kept.
     m_skyEmissiveRays.SetCurSel(RayCountItem(m_settings.sky_emissive_ray_count));
     m_indirectRays.SetCurSel(RayCountItem(m_settings.indirect_ray_count));
+}
+
+void CVeltraneDlg::OnHandlerFault(const dlg::HandlerFault& fault) {
+    PostHostMessage(*m_host, kHostMessage_Error, "%s", fault.message.c_str());
 }
 
 void CVeltraneDlg::RunBakeCommand(std::uint32_t scope) {

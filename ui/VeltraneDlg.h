@@ -30,6 +30,8 @@ protected:
     void DoDataExchange(dlg::DataExchange& exchange) override;
     void OnShowWindow(bool show, int status) override;
     void OnClose() override;
+    // A command that threw did not do its work: the host's user hears why.
+    void OnHandlerFault(const dlg::HandlerFault& fault) override;
 
     DLG_DECLARE_MESSAGE_MAP()
 

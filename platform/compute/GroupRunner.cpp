@@ -38,6 +38,10 @@ void SetWorkerThreads(int count) {
     g_workerThreads.store(std::max(0, count), std::memory_order_relaxed);
 }
 
+int MaxWorkerThreads() {
+    return std::max(1, tbb::info::default_concurrency());
+}
+
 int GetWorkerThreads() {
     return g_workerThreads.load(std::memory_order_relaxed);
 }

@@ -67,6 +67,9 @@ std::vector<std::uint8_t> MakeKernelBytecode(std::string_view programName);
 // outputs.
 void SetWorkerThreads(int count);
 int GetWorkerThreads();
+// The most worker threads that run at once here: the cores this process may use. More would
+// only queue behind them.
+int MaxWorkerThreads();
 
 // Watches the dispatches of one context (DeviceContext::SetDispatchObserver), for a caller that
 // shows progress or lets its user stop: called with the program's name, the groups done so far and

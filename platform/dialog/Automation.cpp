@@ -1,5 +1,6 @@
 #include "platform/dialog/Automation.h"
 
+#include "platform/dialog/HandlerFaults.h"
 #include "platform/dialog/UpDown.h"
 #include "platform/dialog/WindowObserver.h"
 
@@ -141,8 +142,11 @@ bool PressButton(Window& window, int id) {
     if (Reachable(window, id, ControlKind::PushButton) == nullptr) {
         return false;
     }
+    // A handler that threw (here or in anything it caused) means the command did not do its
+    // work: the caller must not carry on as if it had.
+    const std::size_t faultsBefore = HandlerFaultCount();
     window.SendCommand(id, Notify::Clicked);
-    return true;
+    return HandlerFaultCount() == faultsBefore;
 }
 
 bool RequestClose(Window& window) {

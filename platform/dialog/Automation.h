@@ -55,7 +55,9 @@ bool SelectComboText(Window& window, int id, std::string_view text);
 // Clicks an up-down control's arrows steps times (negative: the other arrow).
 bool ClickUpDown(Window& window, int id, int steps);
 
-// Clicks a push button: sends Notify::Clicked through the window's message map.
+// Clicks a push button: sends Notify::Clicked through the window's message map. False when the
+// button cannot be reached, or when a handler threw while the click was handled (the command
+// failed).
 bool PressButton(Window& window, int id);
 
 // The close box of a visible window: sends the close request.

@@ -15,7 +15,16 @@ HandlerFaultSink& Sink() {
     return sink;
 }
 
+std::size_t& Count() {
+    static std::size_t count = 0;
+    return count;
+}
+
 } // namespace
+
+std::size_t HandlerFaultCount() {
+    return Count();
+}
 
 const std::vector<HandlerFault>& HandlerFaults() {
     return Faults();
@@ -31,6 +40,7 @@ HandlerFaultSink SetHandlerFaultSink(HandlerFaultSink sink) {
 
 namespace detail {
 void RecordHandlerFault(HandlerFault fault) {
+    ++Count();
     Faults().push_back(fault);
     if (Sink()) {
         try {

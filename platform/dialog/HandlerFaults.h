@@ -10,6 +10,7 @@
 // frames would leave its own state half-changed. The platform this stands in for cannot let
 // an exception through its message dispatch either.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct HandlerFault {
     std::string event;   // what was being handled, e.g. "OnShowWindow" or "command 1001 clicked"
     std::string message; // the exception's what(), or "unknown exception"
 };
+
+// How many faults were ever logged; ClearHandlerFaults does not reset it, so a caller can tell
+// whether anything it caused threw.
+std::size_t HandlerFaultCount();
 
 // Faults since the last ClearHandlerFaults, oldest first.
 const std::vector<HandlerFault>& HandlerFaults();

@@ -6,6 +6,7 @@
 #include "platform/module/ModuleState.h"
 
 #include <exception>
+#include <optional>
 
 namespace dlg {
 
@@ -199,13 +200,22 @@ bool Window::Dispatch(std::string_view event, const std::function<void()>& fn) {
     ++dispatchDepth_;
     {
         vmod::ModuleStateGuard guard(moduleState_);
+        std::optional<HandlerFault> fault;
         try {
             fn();
             completed = true;
         } catch (const std::exception& error) {
-            detail::RecordHandlerFault({caption_, std::string(event), error.what()});
+            fault = HandlerFault{caption_, std::string(event), error.what()};
         } catch (...) {
-            detail::RecordHandlerFault({caption_, std::string(event), "unknown exception"});
+            fault = HandlerFault{caption_, std::string(event), "unknown exception"};
+        }
+        if (fault) {
+            detail::RecordHandlerFault(*fault);
+            try {
+                OnHandlerFault(*fault);
+            } catch (...) {
+                // The fault is logged; a failing report must not let anything escape.
+            }
         }
     }
     // Handlers nest (a command exchanges data); the observer hears once, when the outer one ends.

@@ -12,6 +12,7 @@
 // windows on a screen learns of every change through WindowObserver.h.
 
 #include "platform/dialog/Control.h"
+#include "platform/dialog/HandlerFaults.h"
 #include "platform/dialog/MessageMap.h"
 
 #include <cstdint>
@@ -118,6 +119,9 @@ protected:
     // Default: destroys the window.
     virtual void OnClose();
     virtual void OnDestroy() {}
+    // After a handler of this window threw and the fault was logged: the window's own code may
+    // tell its user (the plug-in posts it to its host). Whatever this throws is dropped.
+    virtual void OnHandlerFault(const HandlerFault&) {}
 
     // Makes the window live: registered, hidden, with the given look and controls. Returns
     // false when it is already live. The module state current now is the one handlers of this

@@ -73,6 +73,9 @@ std::vector<BadLevelCase> BadLevels() {
         {"negative_infinite_light",
          Level("", R"(, "light": -1e999)"),
          {"the number -1e999 is too large", "line "}},
+        {"light_intensity_beyond_single_precision",
+         Level().replace(Level().find("\"intensity\": 2"), 14, "\"intensity\": 1e39"),
+         {"lights[0].intensity", "the number is out of single-precision range"}},
         {"corner_out_of_range",
          Level("", "", "", "1", "[4, 0, 0]")
              .replace(Level().find("[0, 1, 3, 2]"), 12, "[0, 1, 3, 99]"),

@@ -101,7 +101,8 @@ public:
     int applied = 0;
     int enableClicks = 0;
     int wrappedClicks = 0;
-    std::vector<int> modeChanges; // the selection each change handler saw
+    std::vector<int> modeChanges;            // the selection each change handler saw
+    std::vector<std::string> reportedFaults; // what OnHandlerFault was told, in order
     ThrowIn throwIn = ThrowIn::Nowhere;
     bool throwForeign = false; // throw something that is no std::exception
 
@@ -150,6 +151,10 @@ protected:
     void OnDestroy() override {
         ++destroyCount;
         MaybeThrow(ThrowIn::Destroy);
+    }
+
+    void OnHandlerFault(const dlg::HandlerFault& fault) override {
+        reportedFaults.push_back(fault.event + ": " + fault.message);
     }
 
     void OnApply() {

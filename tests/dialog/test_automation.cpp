@@ -165,15 +165,25 @@ TEST_F(AutomationTest, AHiddenWindowCannotBeOperated) {
 }
 
 TEST_F(AutomationTest, ThrowingHandlerDoesNotReachTheCaller) {
+    // The exception stays inside, but the press reports that the command failed, and the
+    // window's own code hears of it (to tell its user).
     dialog.throwIn = ThrowIn::Apply;
-    EXPECT_NO_THROW(EXPECT_TRUE(automation::PressButton(dialog, kApply)));
+    EXPECT_NO_THROW(EXPECT_FALSE(automation::PressButton(dialog, kApply)));
     ASSERT_EQ(dlg::HandlerFaults().size(), 1u);
     EXPECT_EQ(dlg::HandlerFaults()[0].message, "probe failure");
     // Whatever is thrown.
     dialog.throwForeign = true;
-    EXPECT_NO_THROW(EXPECT_TRUE(automation::PressButton(dialog, kApply)));
+    EXPECT_NO_THROW(EXPECT_FALSE(automation::PressButton(dialog, kApply)));
     ASSERT_EQ(dlg::HandlerFaults().size(), 2u);
     EXPECT_EQ(dlg::HandlerFaults()[1].message, "unknown exception");
+    const std::string event = dlg::HandlerFaults()[0].event;
+    EXPECT_EQ(dialog.reportedFaults,
+              (std::vector<std::string>{event + ": probe failure", event + ": unknown exception"}));
+    // A fault in a nested handler (the data exchange the command runs) fails the press too.
+    dialog.throwForeign = false;
+    dialog.throwIn = ThrowIn::DataExchange;
+    EXPECT_FALSE(automation::PressButton(dialog, kApply));
+    EXPECT_EQ(dialog.applied, 0);
     // The window still works.
     dialog.throwIn = ThrowIn::Nowhere;
     EXPECT_TRUE(automation::PressButton(dialog, kApply));

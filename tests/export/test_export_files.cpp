@@ -1,9 +1,13 @@
 // The files an export writes: binary, JSON with the buffer beside it or inside, and nothing at
 // all when the output cannot be written.
+#include "refhost/AtomicFile.h"
 #include "tests/export/ExportFixture.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,21 @@ std::vector<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
+// The one buffer file in `folder` whose name starts with `stem` and a dot; empty if none or
+// more than one.
+std::string BinBeside(const std::string& stem, const fs::path& folder) {
+    std::string found;
+    int count = 0;
+    for (const std::string& name : Listing(folder)) {
+        if (name.rfind(stem + ".", 0) == 0 && name.size() == stem.size() + 1 + 16 + 4 &&
+            name.compare(name.size() - 4, 4, ".bin") == 0) {
+            found = name;
+            ++count;
+        }
+    }
+    return count == 1 ? found : std::string();
+}
+
 class ExportFileTest : public ExportTest {
 protected:
     void SetUp() override {
@@ -41,7 +60,10 @@ TEST_F(ExportFileTest, EveryFormatHoldsTheSameTriangles) {
     ASSERT_EQ(glb.triangles.size(), 12u);
 
     const ReadBack beside = ExportAndRead({}, "out/my level.gltf");
-    EXPECT_EQ(beside.model.buffers.at(0).uri, "my_level.bin");
+    // Named after the .gltf as it is (the space percent-encoded in the URI) and its content.
+    const std::string bin = BinBeside("my level", project.Path() / "out");
+    EXPECT_EQ(beside.model.buffers.at(0).uri, PercentEncodeUri(bin));
+    EXPECT_EQ(beside.model.buffers.at(0).uri.rfind("my%20level.", 0), 0u);
     const ReadBack embedded = ExportAndRead({.embedBuffer = true}, "out/inside.GLTF");
     EXPECT_EQ(embedded.model.buffers.at(0).uri.rfind("data:application/octet-stream;base64,", 0),
               0u);
@@ -53,9 +75,8 @@ TEST_F(ExportFileTest, EveryFormatHoldsTheSameTriangles) {
             EXPECT_TRUE(Near(other->triangles[i].positions[2], glb.triangles[i].positions[2], 0));
         }
     }
-    EXPECT_EQ(
-        Listing(project.Path() / "out"),
-        (std::vector<std::string>{"inside.GLTF", "level.glb", "my level.gltf", "my_level.bin"}));
+    EXPECT_EQ(Listing(project.Path() / "out"),
+              (std::vector<std::string>{"inside.GLTF", "level.glb", bin, "my level.gltf"}));
 }
 
 TEST_F(ExportFileTest, UnwritableOutputFailsAndLeavesNothing) {
@@ -82,6 +103,66 @@ TEST_F(ExportFileTest, FailedExportKeepsTheOldFile) {
     EXPECT_EQ(ReadText(project.Path() / "out" / "level.glb"), "old");
 }
 
+TEST_F(ExportFileTest, NamesThatCleanUpAlikeKeepBuffersOfTheirOwn) {
+    // Once, two names that differ only in a character a URI cannot hold shared one buffer file;
+    // a second export to one of them then broke the first.
+    ExportAndRead({}, "out/a b.gltf");
+    ExportAndRead({.smoothNormals = true, .lightAsStored = true}, "out/a_b.gltf");
+    const std::string spaced = BinBeside("a b", project.Path() / "out");
+    const std::string underscored = BinBeside("a_b", project.Path() / "out");
+    ASSERT_NE(spaced, "");
+    ASSERT_NE(underscored, "");
+    EXPECT_EQ(ExportAndRead({}, "out/a b.gltf").triangles.size(), 12u);
+}
+
+TEST_F(ExportFileTest, ANewExportReplacesThePairAndRemovesItsOldBuffer) {
+    const fs::path folder = project.Path() / "out";
+    ExportAndRead({}, "out/level.gltf");
+    const std::string first = BinBeside("level", folder);
+    ASSERT_NE(first, "");
+    // Other contents: another buffer name; the old buffer goes once the new .gltf is in place.
+    const ReadBack second = ExportAndRead({.unitsPerMetre = 2.0}, "out/level.gltf");
+    const std::string now = BinBeside("level", folder);
+    ASSERT_NE(now, "");
+    EXPECT_NE(now, first);
+    EXPECT_EQ(second.model.buffers.at(0).uri, PercentEncodeUri(now));
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{now, "level.gltf"}));
+    // A buffer file the export did not make is never removed, even one named like the .gltf.
+    std::ofstream(folder / "level.bin") << "someone else's";
+    ExportAndRead({}, "out/level.gltf");
+    EXPECT_EQ(ReadText(folder / "level.bin"), "someone else's");
+}
+
+TEST_F(ExportFileTest, AKillBetweenTheBufferAndTheGltfLeavesTheOldPairWhole) {
+    const fs::path folder = project.Path() / "out";
+    ExportAndRead({}, "out/level.gltf");
+    const std::string oldJson = ReadText(folder / "level.gltf");
+    const std::string oldBin = BinBeside("level", folder);
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SetAfterRenameHookForTesting([signal](std::size_t renamed) {
+                if (renamed == 1) {
+                    ::raise(signal); // after the buffer is in place, before the .gltf is
+                }
+            });
+            Export({.unitsPerMetre = 3.0}, "out/level.gltf");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        // The old .gltf is there, whole, and the buffer it names is its own.
+        EXPECT_EQ(ReadText(folder / "level.gltf"), oldJson);
+        const ReadBack back = ReadGltfFile(folder / "level.gltf");
+        EXPECT_EQ(back.error, "");
+        EXPECT_EQ(back.triangles.size(), 12u);
+        EXPECT_TRUE(fs::exists(folder / oldBin));
+    }
+}
+
 TEST(ExportOptionsCheck, OutputKindAndScale) {
     EXPECT_EQ(GltfFileKindFor("a.glb", false), GltfFileKind::Binary);
     EXPECT_EQ(GltfFileKindFor("a.GLB", true), GltfFileKind::Binary);
@@ -90,7 +171,7 @@ TEST(ExportOptionsCheck, OutputKindAndScale) {
     EXPECT_EQ(GltfFileKindFor("a.obj", false), std::nullopt);
     EXPECT_EQ(GltfFileKindFor("glb", false), std::nullopt);
     EXPECT_NE(CheckExportOptions({}, "a.png"), "");
-    for (const double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    for (const double bad : {0.0, -1.0, std::nan(""), HUGE_VAL, 1e-300, 1e39}) {
         EXPECT_NE(CheckExportOptions({.unitsPerMetre = bad}, "a.glb"), "") << bad;
     }
     EXPECT_EQ(CheckExportOptions({.unitsPerMetre = 0.01}, "a.glb"), "");

@@ -63,7 +63,13 @@ TEST_F(ExportCliTest, GeneratedLevelIsValidInEveryFormAndOption) {
         ASSERT_EQ(run.status, 0) << form.file << "\n" << run.output;
         written.push_back(project.Path() / form.file);
     }
-    ASSERT_TRUE(fs::exists(project.Path() / "beside.bin"));
+    // The buffer beside it: named after it, then a hash of its content.
+    int buffers = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(project.Path())) {
+        const std::string name = entry.path().filename().string();
+        buffers += name.rfind("beside.", 0) == 0 && entry.path().extension() == ".bin" ? 1 : 0;
+    }
+    ASSERT_EQ(buffers, 1);
     const VeltraneRun validation = RunGltfValidator(written);
     ExpectClean(written, validation);
     std::cout << validation.output;

@@ -1,4 +1,5 @@
 // The plug-in as the host sees it: a module opened at run time with one exported entry.
+#include "../support/MockHost.h"
 #include "../support/ScratchFolder.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Automation.h"
@@ -9,8 +10,10 @@
 #include "refhost/RefHost.h"
 #include "ui/VeltraneControls.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -108,4 +111,36 @@ TEST_F(PluginTest, BakeAllThroughTheAutomationLightsTheLevel) {
         EXPECT_GT(light[0], 0.0f);
     }
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(PluginTest, ABakeWhoseLightIsNotFiniteFailsThePressAndWritesNothing) {
+    // Within single precision when loaded; beyond it once scaled: 3e38 times 2.
+    host->Level().lights[0].colorScale = 3e38f;
+    host->Level().lights[0].color = {2.0f, 1.0f, 1.0f};
+    const RefLevel before = host->Level();
+    ASSERT_TRUE(entry(host.get()));
+    dlg::Window* window = dlg::FindWindowByCaption("Veltrane");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(dlg::automation::SelectComboText(*window, IDC_SKY_EMISSIVE_RAYS, "256"));
+    EXPECT_FALSE(dlg::automation::PressButton(*window, IDC_BAKE_ALL));
+    EXPECT_EQ(Errors(), (std::vector<std::u16string>{
+                            u"Light 0 cannot be baked: its colour times its colour scale, its "
+                            u"intensity, range or position is beyond single precision. No light "
+                            u"was written."}));
+    for (std::size_t f = 0; f < before.sectors[0].surfaces.size(); ++f) {
+        EXPECT_EQ(host->Level().sectors[0].surfaces[f].light, before.sectors[0].surfaces[f].light);
+    }
+    EXPECT_EQ(host->Level().sectors[0].light, before.sectors[0].light);
+}
+
+TEST_F(PluginTest, TheEntryPostsWhatItCaughtBeforeItFails) {
+    // A host whose main window cannot be named: the entry meets an exception.
+    ::testing::NiceMock<MockHostEditor> throwing(host->GetLevel());
+    ON_CALL(throwing, GetWindowHandle(::testing::_))
+        .WillByDefault(::testing::Throw(std::runtime_error("no main window")));
+    std::vector<std::u16string> errors;
+    ON_CALL(throwing, PrintMessage(kHostMessage_Error, ::testing::_))
+        .WillByDefault([&errors](int, const char16_t* text) { errors.push_back(text); });
+    EXPECT_FALSE(entry(&throwing));
+    EXPECT_EQ(errors, (std::vector<std::u16string>{u"Veltrane failed to start: no main window"}));
 }

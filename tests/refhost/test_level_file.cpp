@@ -160,6 +160,18 @@ TEST(LevelFile, EachValidationRuleRefusesWithThePlace) {
          "selection[0]: sector 2 is out of range"},
         {"light without position", [](Json& d) { d["lights"][0] = Json::object(); },
          "lights[0]: missing required key \"position\""},
+        // The bake takes a light's numbers in single precision; beyond it they would become
+        // infinite there.
+        {"light intensity beyond single range", [](Json& d) { d["lights"][0]["intensity"] = 1e39; },
+         "lights[0].intensity: the number is out of single-precision range"},
+        {"light range beyond single range", [](Json& d) { d["lights"][0]["range"] = -1e300; },
+         "lights[0].range: the number is out of single-precision range"},
+        {"light position beyond single range",
+         [](Json& d) { d["lights"][0]["position"][2] = 3.5e38; },
+         "lights[0].position[2]: the number is out of single-precision range"},
+        {"light colour scale beyond single range",
+         [](Json& d) { d["lights"][0]["color_scale"] = 1e39; },
+         "lights[0].color_scale: the number is out of single-precision range"},
         {"material not text", [](Json& d) { d["sectors"][0]["surfaces"][0]["material"] = 5; },
          "sectors[0].surfaces[0].material: expected a string"},
         {"unknown symbol type", [](Json& d) { d["cogs"][0]["symbols"][0]["type"] = "widget"; },
@@ -280,7 +292,18 @@ TEST(LevelFile, RoundTripKeepsEveryNumberExactly) {
     for (int f = 0; f < 6; ++f) {
         builder.SetSurfaceLight(box, f, {floats[f], floats[f + 1], floats[f + 2], floats[7 - f]});
     }
+    // A light's numbers must lie within single precision (the bake takes them so); the largest
+    // double goes through a surface's extra light instead.
+    std::vector<double> lightDoubles;
     for (const double d : doubles) {
+        if (std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
+            lightDoubles.push_back(d);
+        } else {
+            builder.SetExtraLight(box, 3, d);
+        }
+    }
+    ASSERT_EQ(lightDoubles.size(), std::size(doubles) - 1);
+    for (const double d : lightDoubles) {
         builder.AddLight({.position = {d, -d, d / 3},
                           .color = {floats[0], floats[1], floats[4]},
                           .intensity = d,
@@ -300,6 +323,7 @@ TEST(LevelFile, RoundTripKeepsEveryNumberExactly) {
     }
     EXPECT_TRUE(SameBits(back.sectors[0].light, original.sectors[0].light));
     EXPECT_TRUE(SameBits(back.sectors[0].surfaces[2].extraLight, doubles[2]));
+    EXPECT_TRUE(SameBits(back.sectors[0].surfaces[3].extraLight, doubles[4]));
     for (std::size_t f = 0; f < 6; ++f) {
         for (std::size_t k = 0; k < 4; ++k) {
             for (std::size_t c = 0; c < 4; ++c) {
@@ -309,7 +333,7 @@ TEST(LevelFile, RoundTripKeepsEveryNumberExactly) {
             }
         }
     }
-    ASSERT_EQ(back.lights.size(), std::size(doubles));
+    ASSERT_EQ(back.lights.size(), lightDoubles.size());
     for (std::size_t i = 0; i < back.lights.size(); ++i) {
         const RefLight& a = original.lights[i];
         const RefLight& b = back.lights[i];

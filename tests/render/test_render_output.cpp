@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <stb/stb_image.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +26,19 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 std::uint32_t BigEndian32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
            (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+// Whether a staging file of `name` (or the fixed-name one an older writer used) is left in the
+// folder.
+bool StagingLeft(const std::filesystem::path& folder, const std::string& name) {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(folder)) {
+        const std::string found = entry.path().filename().string();
+        if (found.rfind("." + name + ".tmp-", 0) == 0 || found == name + ".partial") {
+            return true;
+        }
+    }
+    return false;
 }
 
 class RenderOutputTest : public RenderTest {
@@ -90,7 +104,7 @@ TEST_F(RenderOutputTest, WritesAnRgbPngOfTheRenderedPicture) {
     stbi_image_free(decoded);
     EXPECT_EQ(channels, 3);
     EXPECT_EQ(pixels, RenderLevel(host, options).rgb);
-    EXPECT_FALSE(std::filesystem::exists(project.Path() / "out.png.partial"));
+    EXPECT_FALSE(StagingLeft(project.Path(), "out.png"));
 }
 
 TEST(RenderOptionsCheck, RefusesSizesAndToneSettingsItCannotDraw) {
@@ -147,7 +161,7 @@ TEST_F(RenderOutputTest, UnwritablePathIsReported) {
     EXPECT_FALSE(RenderLevelToPng(host, RenderOptions{}, project.Path() / "taken.png", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(std::filesystem::is_directory(project.Path() / "taken.png"));
-    EXPECT_FALSE(std::filesystem::exists(project.Path() / "taken.png.partial"));
+    EXPECT_FALSE(StagingLeft(project.Path(), "taken.png"));
 }
 
 TEST(RenderWithoutLevel, HostWithoutALevelGivesNoPicture) {

@@ -1,12 +1,16 @@
 #include "tools/export/ExportLevel.h"
 
+#include "refhost/AtomicFile.h"
 #include "tools/export/ExportScene.h"
+#include "tools/export/GltfFinite.h"
 #include "tools/export/GltfMesh.h"
 #include "tools/export/GltfModel.h"
 #include "tools/export/LevelBakeSettings.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -36,7 +40,18 @@ std::string LightNote(const ExportOptions& options, const LevelBakeSettings& bak
     return note;
 }
 
+std::string FormatNumber(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 } // namespace
+
+bool IsUsableScale(double unitsPerMetre) {
+    return std::isfinite(unitsPerMetre) && unitsPerMetre >= static_cast<double>(FLT_MIN) &&
+           unitsPerMetre <= static_cast<double>(FLT_MAX);
+}
 
 std::optional<GltfFileKind> GltfFileKindFor(const std::filesystem::path& out, bool embedBuffer) {
     const std::string extension = LowerCase(out.extension().string());
@@ -50,8 +65,10 @@ std::optional<GltfFileKind> GltfFileKindFor(const std::filesystem::path& out, bo
 }
 
 std::string CheckExportOptions(const ExportOptions& options, const std::filesystem::path& out) {
-    if (!std::isfinite(options.unitsPerMetre) || options.unitsPerMetre <= 0.0) {
-        return "the scale must be a finite number of level units per metre, above 0";
+    if (!IsUsableScale(options.unitsPerMetre)) {
+        return "the scale must be a number of level units per metre from " +
+               FormatNumber(static_cast<double>(FLT_MIN)) + " to " +
+               FormatNumber(static_cast<double>(FLT_MAX)) + " (a single-precision number)";
     }
     if (!GltfFileKindFor(out, options.embedBuffer)) {
         return "the output must be a .glb or .gltf file";
@@ -60,10 +77,15 @@ std::string CheckExportOptions(const ExportOptions& options, const std::filesyst
 }
 
 ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
-                         const std::filesystem::path& out) {
+                         const std::filesystem::path& out,
+                         std::span<const std::filesystem::path> inputs) {
     ExportResult result;
     result.error = CheckExportOptions(options, out);
     if (!result.error.empty()) {
+        return result;
+    }
+    if (const std::string problem = CheckOutputPath(out, inputs); !problem.empty()) {
+        result.error = problem;
         return result;
     }
     const LevelBakeSettings bake = ReadLevelBakeSettings(host);
@@ -102,7 +124,14 @@ ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
     build.decodeColors = bake.settings.gamma_correct != 0;
     build.decodeLight = build.decodeColors && !options.lightAsStored;
     tinygltf::Model model = BuildGltfModel(*scene, build, &result.stats);
-    if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error)) {
+    if (const std::string place = FindNumberBeyondSinglePrecision(model); !place.empty()) {
+        result.error = "the level does not fit single-precision glTF at " +
+                       FormatNumber(options.unitsPerMetre) + " level units per metre: " + place +
+                       " would hold a number that is not finite; a larger scale may bring it "
+                       "within range";
+        return result;
+    }
+    if (!WriteGltf(model, out, *GltfFileKindFor(out, options.embedBuffer), &result.error, inputs)) {
         return result;
     }
     if (result.stats.clampedColors > 0) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,15 @@ struct ExportResult {
 // The file kind a path asks for by its extension (.glb, .gltf, in any case), or nullopt.
 std::optional<GltfFileKind> GltfFileKindFor(const std::filesystem::path& out, bool embedBuffer);
 
+// A scale every level coordinate can be divided by in single precision: finite, at least the
+// smallest normal float and at most the largest.
+bool IsUsableScale(double unitsPerMetre);
+
 // Empty when the options can be used; otherwise what is wrong with them.
 std::string CheckExportOptions(const ExportOptions& options, const std::filesystem::path& out);
 
+// `inputs` are the files the command read (the level): the output, and a .gltf's buffer, may be
+// none of them. A level whose numbers leave single precision at the scale is refused.
 ExportResult ExportLevel(IHostEditor& host, const ExportOptions& options,
-                         const std::filesystem::path& out);
+                         const std::filesystem::path& out,
+                         std::span<const std::filesystem::path> inputs = {});

@@ -1,116 +1,188 @@
 #include "tools/export/GltfWrite.h"
 
-#include "tools/render/AtomicWrite.h"
+#include "refhost/AtomicFile.h"
 
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void SetError(std::string* error, std::string text) {
-    if (error != nullptr) {
-        *error = std::move(text);
+constexpr std::size_t kHashDigits = 16;
+
+// FNV-1a, 64 bits: names a buffer by its content, not for security.
+std::uint64_t HashBytes(std::span<const unsigned char> bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
     }
+    return hash;
 }
 
-bool IsUriSafe(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_';
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
-// Removes a staging folder on every way out unless it has been emptied and released.
-class StagingFolder {
-public:
-    explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-    ~StagingFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
-    const fs::path& Path() const { return path_; }
+std::string PercentDecode(const std::string& uri) {
+    std::string out;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && HexValue(uri[i + 1]) >= 0 &&
+            HexValue(uri[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2]));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
 
-private:
-    fs::path path_;
-};
+// A buffer name this export would have made for `out`: stem, '.', 16 hex digits, ".bin".
+bool IsOurBufferName(const fs::path& out, const std::string& name) {
+    const std::string stem = out.stem().string() + ".";
+    const std::string suffix = ".bin";
+    if (name.size() != stem.size() + kHashDigits + suffix.size() || name.rfind(stem, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    for (std::size_t i = stem.size(); i < stem.size() + kHashDigits; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
 
-// The .gltf and its .bin are made in a staging folder beside the target, read back, and then
-// moved into place: the buffer first, so the JSON never names a buffer that is not there yet.
-bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::string* error) {
-    StagingFolder staging(fs::path(out) += ".partial");
+// The buffer file the .gltf now at `out` names, when it is one this export made; else empty.
+fs::path OldBufferOf(const fs::path& out) {
     std::error_code fault;
-    fs::remove_all(staging.Path(), fault);
-    if (!fs::create_directory(staging.Path(), fault) || fault) {
-        SetError(error, "cannot create a temporary folder beside the file: " +
-                            (fault ? fault.message() : std::string("it exists")));
-        return false;
+    if (!fs::is_regular_file(out, fault)) {
+        return {};
     }
-    const fs::path bin = GltfBufferFileFor(out).filename();
-    for (tinygltf::Buffer& buffer : model.buffers) {
-        buffer.uri = bin.string();
+    std::ifstream file(out, std::ios::binary);
+    const nlohmann::json json = nlohmann::json::parse(file, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("buffers") ||
+        !json["buffers"].is_array()) {
+        return {};
     }
-    const fs::path stagedJson = staging.Path() / out.filename();
+    for (const nlohmann::json& buffer : json["buffers"]) {
+        if (buffer.is_object() && buffer.contains("uri") && buffer["uri"].is_string()) {
+            const std::string name = PercentDecode(buffer["uri"].get<std::string>());
+            if (IsOurBufferName(out, name)) {
+                return out.parent_path() / name;
+            }
+        }
+    }
+    return {};
+}
+
+std::string ToText(tinygltf::Model& model, bool binary) {
+    std::ostringstream text;
     tinygltf::TinyGLTF gltf;
-    if (!gltf.WriteGltfSceneToFile(&model, stagedJson.string(), false, false, true, false)) {
-        SetError(error, "cannot open the file for writing");
-        return false;
+    if (!gltf.WriteGltfSceneToStream(&model, text, !binary, binary)) {
+        return {};
     }
-    tinygltf::Model check;
-    std::string readError;
-    std::string readWarning;
-    if (!gltf.LoadASCIIFromFile(&check, &readError, &readWarning, stagedJson.string())) {
-        SetError(error, "writing the file failed: " + readError);
-        return false;
-    }
-    const fs::path placedBin = out.parent_path() / bin;
-    for (const fs::path& target : {out, placedBin}) {
-        if (fs::is_directory(target, fault)) {
-            SetError(error, "cannot replace " + target.filename().string() + ": it is a folder");
-            return false;
+    return text.str();
+}
+
+// The .gltf names its buffer by a URI beside it; the buffer's bytes go to their own file.
+bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::string* error,
+                           std::span<const fs::path> inputs) {
+    // The text is made without the buffers (the library would embed them) and names the buffer
+    // file afterwards.
+    std::vector<tinygltf::Buffer> buffers;
+    buffers.swap(model.buffers);
+    std::string text = ToText(model, false);
+    model.buffers.swap(buffers);
+    if (text.empty()) {
+        if (error != nullptr) {
+            *error = "the glTF text could not be made";
         }
-    }
-    if (!model.buffers.empty()) {
-        fs::rename(staging.Path() / bin, placedBin, fault);
-        if (fault) {
-            SetError(error,
-                     "cannot place the buffer file " + bin.string() + ": " + fault.message());
-            return false;
-        }
-    }
-    fs::rename(stagedJson, out, fault);
-    if (fault) {
-        std::error_code ignored;
-        fs::remove(placedBin, ignored);
-        SetError(error, "cannot replace the file: " + fault.message());
         return false;
+    }
+    if (model.buffers.empty()) {
+        return WriteFileAtomically(out, text, error, inputs);
+    }
+    const std::vector<unsigned char>& bytes = model.buffers.front().data;
+    const fs::path bin = GltfBufferFileFor(out, bytes);
+    nlohmann::json json = nlohmann::json::parse(text);
+    json["buffers"] = nlohmann::json::array(
+        {{{"byteLength", bytes.size()}, {"uri", PercentEncodeUri(bin.filename().string())}}});
+    text = json.dump(2);
+    const fs::path oldBin = OldBufferOf(out);
+    const OutputFile files[] = {
+        {bin, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())},
+        {out, text},
+    };
+    if (!WriteFilesAtomically(files, error, inputs)) {
+        return false;
+    }
+    std::error_code ignored;
+    if (!oldBin.empty() && oldBin.filename() != bin.filename()) {
+        fs::remove(oldBin, ignored);
     }
     return true;
 }
 
 } // namespace
 
-fs::path GltfBufferFileFor(const fs::path& out) {
-    std::string name = out.stem().string();
-    for (char& c : name) {
-        if (!IsUriSafe(c)) {
-            c = '_';
+std::string PercentEncodeUri(const std::string& name) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsUnreserved(byte)) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
         }
     }
-    return out.parent_path() / (name + ".bin");
+    return uri;
 }
 
-bool WriteGltf(tinygltf::Model& model, const fs::path& out, GltfFileKind kind, std::string* error) {
-    if (kind == GltfFileKind::Json) {
-        return WriteWithBufferBeside(model, out, error);
+fs::path GltfBufferFileFor(const fs::path& out, std::span<const unsigned char> buffer) {
+    static const char* const kHex = "0123456789abcdef";
+    std::uint64_t hash = HashBytes(buffer);
+    std::string digits(kHashDigits, '0');
+    for (std::size_t i = kHashDigits; i-- > 0; hash >>= 4) {
+        digits[i] = kHex[hash & 15];
     }
-    const bool binary = kind == GltfFileKind::Binary;
-    return WriteFileAtomically(
-        out,
-        [&model, binary](std::ostream& file) {
-            tinygltf::TinyGLTF gltf;
-            return gltf.WriteGltfSceneToStream(&model, file, !binary, binary);
-        },
-        error);
+    return out.parent_path() / (out.stem().string() + "." + digits + ".bin");
+}
+
+bool WriteGltf(tinygltf::Model& model, const fs::path& out, GltfFileKind kind, std::string* error,
+               std::span<const fs::path> inputs) {
+    if (kind == GltfFileKind::Json) {
+        return WriteWithBufferBeside(model, out, error, inputs);
+    }
+    const std::string text = ToText(model, kind == GltfFileKind::Binary);
+    if (text.empty()) {
+        if (error != nullptr) {
+            *error = "the glTF data could not be made";
+        }
+        return false;
+    }
+    return WriteFileAtomically(out, text, error, inputs);
 }

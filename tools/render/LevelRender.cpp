@@ -1,6 +1,6 @@
 #include "tools/render/LevelRender.h"
 
-#include "tools/render/AtomicWrite.h"
+#include "refhost/AtomicFile.h"
 #include "tools/render/PngEncode.h"
 #include "tools/render/Rasterizer.h"
 #include "tools/render/RenderCamera.h"
@@ -111,8 +111,14 @@ Image RenderLevel(IHostEditor& host, const RenderOptions& options) {
 }
 
 bool RenderLevelToPng(IHostEditor& host, const RenderOptions& options,
-                      const std::filesystem::path& out, std::string* error) {
+                      const std::filesystem::path& out, std::string* error,
+                      std::span<const std::filesystem::path> inputs) {
     if (const std::string problem = CheckRenderOptions(options); !problem.empty()) {
+        SetError(error, problem);
+        return false;
+    }
+    // Refused before the picture is drawn: a large render is not wasted on a path it cannot use.
+    if (const std::string problem = CheckOutputPath(out, inputs); !problem.empty()) {
         SetError(error, problem);
         return false;
     }
@@ -126,12 +132,6 @@ bool RenderLevelToPng(IHostEditor& host, const RenderOptions& options,
         SetError(error, "the picture could not be encoded as PNG");
         return false;
     }
-    return WriteFileAtomically(
-        out,
-        [&png](std::ostream& file) {
-            file.write(reinterpret_cast<const char*>(png.data()),
-                       static_cast<std::streamsize>(png.size()));
-            return true;
-        },
-        error);
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    return WriteFileAtomically(out, bytes, error, inputs);
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 struct RenderOptions {
@@ -39,7 +40,9 @@ std::string CheckRenderOptions(const RenderOptions& options);
 // The picture, or an empty one when the options are unusable or the host has no level.
 Image RenderLevel(IHostEditor& host, const RenderOptions& options);
 
-// Renders and writes an 8-bit RGB PNG. False, with `error` set when given, when the options are
-// unusable, the host has no level or the file cannot be written.
+// Renders and writes an 8-bit RGB PNG, atomically. False, with `error` set when given, when the
+// options are unusable, the host has no level, or the file cannot be written: `out` is one of
+// `inputs`, exists and is not a regular file, or the write fails.
 bool RenderLevelToPng(IHostEditor& host, const RenderOptions& options,
-                      const std::filesystem::path& out, std::string* error);
+                      const std::filesystem::path& out, std::string* error,
+                      std::span<const std::filesystem::path> inputs = {});

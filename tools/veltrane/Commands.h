@@ -49,5 +49,7 @@ int RunRender(const LevelOptions& options, const RenderSettings& render);
 int RunExport(const LevelOptions& options, const ExportOptions& exportOptions);
 // Exports the host's level, printing the notes, warnings and a summary; false, after printing
 // the fault, when the file cannot be written.
-bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options);
+// `inputs`: the files the command read, which the output may not be.
+bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options,
+              const std::vector<std::filesystem::path>& inputs = {});
 int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render);

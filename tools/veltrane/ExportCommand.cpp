@@ -5,8 +5,9 @@
 
 #include <iostream>
 
-bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options) {
-    const ExportResult result = ExportLevel(host, options, out);
+bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options,
+              const std::vector<std::filesystem::path>& inputs) {
+    const ExportResult result = ExportLevel(host, options, out, inputs);
     for (const std::string& note : result.notes) {
         std::cout << "info: " << note << std::endl;
     }
@@ -26,9 +27,10 @@ bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportO
 
 int RunExport(const LevelOptions& options, const ExportOptions& exportOptions) {
     LevelSession session;
-    if (!session.OpenToRead(options)) {
+    if (!session.OpenToRead(options) || !session.CheckOutputs({*options.output})) {
         return exitcode::kFileError;
     }
-    return ExportTo(session.Host(), *options.output, exportOptions) ? exitcode::kOk
-                                                                    : exitcode::kFileError;
+    return ExportTo(session.Host(), *options.output, exportOptions, session.Inputs())
+               ? exitcode::kOk
+               : exitcode::kFileError;
 }

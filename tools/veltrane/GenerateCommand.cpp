@@ -5,8 +5,11 @@
 #include "tools/demo/DemoProject.h"
 #include "tools/veltrane/Commands.h"
 #include "tools/veltrane/LevelSession.h"
+#include "tools/veltrane/NumberOptions.h"
+#include "tools/veltrane/OutputChecks.h"
 
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,12 +66,11 @@ CLI::App* AddGenerateCommand(CLI::App& app, GenerateOptions& options) {
             },
             "rooms, open or small (default rooms)")
         ->type_name("PROFILE");
-    command
-        ->add_option("--sectors", options.sectors,
-                     "about this many sectors, in three storeys (default 300)")
-        ->check(CLI::Range(1, kMaxGeneratedSectors));
-    command->add_option("--seed", options.seed, "the generator's seed (default 1)")
-        ->check(CLI::NonNegativeNumber);
+    AddWholeNumberOption(*command, "--sectors", options.sectors, 1, kMaxGeneratedSectors,
+                         "about this many sectors, in three storeys (default 300)");
+    AddWholeNumberOption(*command, "--seed", options.seed, 0,
+                         std::numeric_limits<std::uint64_t>::max(),
+                         "the generator's seed (default 1)");
     command->add_flag("--force", options.force,
                       "replace an existing level file, and resource files that differ");
     return command;
@@ -89,6 +91,18 @@ int RunGenerate(const GenerateOptions& options) {
         }
     }
 
+    // The level may not land on a resource this command writes (a link can point there), nor
+    // on anything that is not a regular file.
+    std::vector<std::filesystem::path> resourcePaths;
+    for (const ProjectFile& file : resources) {
+        resourcePaths.push_back(dir / file.path);
+    }
+    // (A folder that is not there yet is made, and nothing can stand in the way inside it.)
+    std::error_code missing;
+    if (std::filesystem::exists(dir, missing) && !CheckCommandOutputs({level}, resourcePaths)) {
+        return exitcode::kFileError;
+    }
+
     const LevelGenParams params = ProfileParams(options.profile, options.sectors, options.seed);
     LevelBuilder builder = GenerateLevel(params);
     builder.SetMasterColormap(kDemoColormapName);
@@ -106,7 +120,8 @@ int RunGenerate(const GenerateOptions& options) {
 
     // Resources first: a level file never stands without what it names.
     std::string error;
-    if (!WriteProjectFiles(dir, resources, &error) || !SaveLevelFile(generated, level, &error)) {
+    if (!WriteProjectFiles(dir, resources, &error) ||
+        !SaveLevelFile(generated, level, &error, resourcePaths)) {
         std::cout << "error: " << error << std::endl;
         return exitcode::kFileError;
     }

@@ -33,6 +33,16 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
     if (!session.Open(options)) {
         return exitcode::kFileError;
     }
+    std::vector<std::filesystem::path> outputs;
+    if (saveLevel && options.output) {
+        outputs.push_back(*options.output);
+    }
+    if (window.png) {
+        outputs.push_back(*window.png);
+    }
+    if (!session.CheckOutputs(outputs)) {
+        return exitcode::kFileError;
+    }
     PluginSession plugin(session.Host(), window.answer);
     std::string error;
     if (!plugin.Start(DefaultPluginPath(), &error)) {
@@ -45,14 +55,15 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
             return exitcode::kUsage;
         }
     }
-    if (window.saveSettings) {
-        plugin.Press(IDC_SAVE_SETTINGS);
+    // A command whose handler failed has posted why; nothing is saved after it.
+    if (window.saveSettings && !plugin.Press(IDC_SAVE_SETTINGS)) {
+        return exitcode::kFileError;
     }
     {
         ProgressPrinter progress(plugin);
         for (const int button : buttons) {
-            if (!plugin.Stopped()) {
-                plugin.Press(button);
+            if (!plugin.Stopped() && !plugin.Press(button)) {
+                return exitcode::kFileError;
             }
         }
     }

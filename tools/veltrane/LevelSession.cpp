@@ -2,6 +2,7 @@
 
 #include "host/Utf16.h"
 #include "refhost/LevelFile.h"
+#include "tools/veltrane/OutputChecks.h"
 
 #include <iostream>
 
@@ -37,15 +38,30 @@ bool LevelSession::Open(const LevelOptions& options) {
     if (project.empty()) {
         project = ".";
     }
+    project_ = project;
     host_ = std::make_unique<RefHost>(std::move(loaded.level), project);
     host_->SetMessageCallback(&PrintHostMessage);
     return true;
 }
 
+std::vector<std::filesystem::path> LevelSession::Inputs() const {
+    return CommandInputs(levelPath_, project_);
+}
+
+bool LevelSession::CheckOutputs(const std::vector<std::filesystem::path>& outputs) const {
+    return CheckCommandOutputs(outputs, Inputs());
+}
+
 bool LevelSession::Save(const LevelOptions& options) {
     const std::filesystem::path target = options.output.value_or(options.level);
+    // Saving over the level is what a command without -o does; any other target must be none
+    // of the inputs.
+    std::vector<std::filesystem::path> inputs = Inputs();
+    if (!options.output) {
+        inputs.erase(inputs.begin());
+    }
     std::string error;
-    if (!SaveLevelFile(host_->Level(), target, &error)) {
+    if (!SaveLevelFile(host_->Level(), target, &error, inputs)) {
         std::cout << "error: " << target.string() << ": " << error << std::endl;
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 class LevelSession {
 public:
@@ -26,10 +27,15 @@ public:
 
     RefHost& Host() { return *host_; }
     const std::filesystem::path& LevelPath() const { return levelPath_; }
+    // The files the command reads: no output may be one of them.
+    std::vector<std::filesystem::path> Inputs() const;
+    // Checks the outputs against the inputs and one another; prints each refusal.
+    bool CheckOutputs(const std::vector<std::filesystem::path>& outputs) const;
 
 private:
     std::unique_ptr<RefHost> host_;
     std::filesystem::path levelPath_;
+    std::filesystem::path project_;
 };
 
 struct LevelCounts {

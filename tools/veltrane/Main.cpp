@@ -1,11 +1,14 @@
 // veltrane: bakes, cleaves, shows and renders levels with the plug-in, in the reference host.
+#include "platform/compute/KernelProgram.h"
 #include "tools/veltrane/Commands.h"
 #include "tools/veltrane/GenerateCommand.h"
+#include "tools/veltrane/NumberOptions.h"
 #include "tools/veltrane/SettingsGuide.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -17,9 +20,23 @@ void AddLevelOptions(CLI::App& command, LevelOptions& options) {
                        "where to save the level (default: over the level, atomically)");
 }
 
-void AddThreads(CLI::App& command, LevelOptions& options) {
-    command.add_option("--threads", options.threads, "worker threads of the compute device")
-        ->check(CLI::NonNegativeNumber);
+constexpr std::uint64_t kMaxThreadsOption = std::numeric_limits<int>::max();
+
+void AddThreads(CLI::App& command, int& threads) {
+    AddWholeNumberOption(command, "--threads", threads, 0, kMaxThreadsOption,
+                         "worker threads of the compute device (default 0: all cores)");
+}
+
+// More threads than the machine runs at once would only wait; the result is the same with
+// fewer, so the count is lowered with a note rather than refused.
+int ThreadsToUse(int requested) {
+    const int most = vc::MaxWorkerThreads();
+    if (requested > most) {
+        std::cout << "warning: --threads " << requested << ": this machine runs at most " << most
+                  << " at once; using " << most << std::endl;
+        return most;
+    }
+    return requested;
 }
 
 void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
@@ -75,6 +92,14 @@ void AddRenderOptions(CLI::App& command, RenderSettings& render) {
         "image size WxH (default 1280x800)");
 }
 
+std::string CommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return names;
+}
+
 // `veltrane help [COMMAND]`: the app's help, or the command's (`help settings` includes the
 // settings table).
 int RunHelp(const CLI::App& app, const std::string& topic) {
@@ -87,7 +112,8 @@ int RunHelp(const CLI::App& app, const std::string& topic) {
     const auto found = app.get_subcommands(
         [&topic](const CLI::App* command) { return command->get_name() == topic; });
     if (found.empty()) {
-        std::cout << "error: help: no command '" << topic << "'" << std::endl;
+        std::cout << "error: help: no command '" << topic << "'; the commands are "
+                  << CommandNames(app) << std::endl;
         return exitcode::kUsage;
     }
     std::cout << found.front()->help(app.get_name());
@@ -110,9 +136,12 @@ void AddExportOptions(CLI::App& command, LevelOptions& level, ExportOptions& opt
             [](const std::string& text) {
                 double value = 0.0;
                 const bool number = CLI::detail::lexical_cast(text, value);
-                return number && std::isfinite(value) && value > 0.0
+                // Every coordinate is divided by it in single precision.
+                return number && IsUsableScale(value)
                            ? std::string()
-                           : "expects a finite number above 0";
+                           : "expects a number from about 1.2e-38 to 3.4e38 (single "
+                             "precision), got '" +
+                                 text + "'";
             },
             "S");
     command.add_flag("--smooth", options.smoothNormals,
@@ -139,8 +168,7 @@ int main(int argc, char** argv) {
 
     auto* demo = app.add_subcommand("demo", "write the example project, bake and render it");
     demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
-    demo->add_option("--threads", demoThreads, "worker threads of the compute device")
-        ->check(CLI::NonNegativeNumber);
+    AddThreads(*demo, demoThreads);
     AddRenderOptions(*demo, render);
 
     auto* info = app.add_subcommand("info", "counts and stored settings of a level");
@@ -148,7 +176,7 @@ int main(int argc, char** argv) {
 
     auto* bake = app.add_subcommand("bake", "press \"Bake All\" (or the scope's bake button)");
     AddLevelOptions(*bake, level);
-    AddThreads(*bake, level);
+    AddThreads(*bake, level.threads);
     AddWindowOptions(*bake, window, true);
     bake->add_option("--scope", scope, "all, selected or layers")
         ->transform(CLI::CheckedTransformer(
@@ -158,7 +186,7 @@ int main(int argc, char** argv) {
 
     auto* cleave = app.add_subcommand("cleave", "press \"Cleave All Shadows\"");
     AddLevelOptions(*cleave, level);
-    AddThreads(*cleave, level);
+    AddThreads(*cleave, level.threads);
     AddWindowOptions(*cleave, window, true);
 
     auto* settings = app.add_subcommand("settings", "show, or with --set change, the settings");
@@ -192,6 +220,15 @@ int main(int argc, char** argv) {
         app.add_subcommand("export", "write the vertex-lit level as glTF 2.0 (.glb or .gltf)");
     AddExportOptions(*exportCommand, level, exportOptions);
 
+    // The library would only say that an argument was not expected.
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands(
+               [&argv](const CLI::App* command) { return command->get_name() == argv[1]; })
+            .empty()) {
+        std::cout << "error: no command '" << argv[1] << "'; the commands are " << CommandNames(app)
+                  << std::endl;
+        return exitcode::kUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -201,6 +238,8 @@ int main(int argc, char** argv) {
         return exitcode::kUsage;
     }
 
+    level.threads = ThreadsToUse(level.threads);
+    demoThreads = ThreadsToUse(demoThreads);
     try {
         if (demo->parsed()) {
             return RunDemo(demoFolder, demoThreads, render);

@@ -11,7 +11,8 @@ bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettin
     options.width = settings.width;
     options.height = settings.height;
     std::string error;
-    if (!RenderLevelToPng(*host_, options, png, &error)) {
+    const std::vector<std::filesystem::path> inputs = Inputs();
+    if (!RenderLevelToPng(*host_, options, png, &error, inputs)) {
         std::cout << "error: " << png.string() << ": " << error << std::endl;
         return false;
     }
@@ -20,7 +21,7 @@ bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettin
 
 int RunRender(const LevelOptions& options, const RenderSettings& render) {
     LevelSession session;
-    if (!session.OpenToRead(options)) {
+    if (!session.OpenToRead(options) || !session.CheckOutputs({*options.output})) {
         return exitcode::kFileError;
     }
     return session.RenderTo(*options.output, render) ? exitcode::kOk : exitcode::kFileError;

@@ -1,0 +1,17 @@
+#pragma once
+// The checks every command makes before it works: each file it will write may be none of the
+// files it reads (the level and the project's resources), none of its other outputs, and, when
+// it exists, must be a regular file. Done first, so that a long bake is not thrown away on a
+// path that could never be written.
+
+#include <filesystem>
+#include <vector>
+
+// The level and the resource files of its project (cmp/, mat/ and cog/), as far as they exist.
+std::vector<std::filesystem::path> CommandInputs(const std::filesystem::path& level,
+                                                 const std::filesystem::path& project);
+
+// Prints "error: PATH: reason" for each output that may not be written and returns false when
+// there was one.
+bool CheckCommandOutputs(const std::vector<std::filesystem::path>& outputs,
+                         const std::vector<std::filesystem::path>& inputs);
