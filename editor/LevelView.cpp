@@ -11,6 +11,10 @@ namespace editor {
 namespace {
 
 constexpr int kClickSlopPixels = 4;
+// Frames of more parts than this are drawn in steps while a command runs (about a tenth of the
+// 3,600-room level's frame).
+constexpr std::uint64_t kPartsAtOnce = 60000;
+constexpr double kStepMs = 25.0; // what one step aims to take
 
 namespace SectorBit {
 constexpr std::uint8_t Hidden = 1;
@@ -28,6 +32,8 @@ LevelView::LevelView(QWidget* parent) : QOpenGLWidget(parent) {
     setMinimumSize(320, 240);
     flyTimer_.setInterval(16);
     connect(&flyTimer_, &QTimer::timeout, this, &LevelView::FlyStep);
+    stepTimer_.setInterval(0);
+    connect(&stepTimer_, &QTimer::timeout, this, &LevelView::DrawStep);
 }
 
 LevelView::~LevelView() {
@@ -35,6 +41,8 @@ LevelView::~LevelView() {
         return;
     }
     makeCurrent();
+    drawingFrame_.reset();
+    shownFrame_.reset();
     renderer_.Release();
     doneCurrent();
 }
@@ -42,20 +50,43 @@ LevelView::~LevelView() {
 void LevelView::SetMesh(ViewMesh mesh) {
     mesh_ = std::move(mesh);
     meshDirty_ = true;
-    update();
+    Changed();
 }
 
 void LevelView::ShowLight(const std::vector<HostVertexLight>& lights) {
     if (ApplyVertexLight(mesh_, lights)) {
         lightDirty_ = true;
-        update();
+        Changed();
+        lightVersion_ = version_;
+        lightPending_ = true;
+    }
+}
+
+void LevelView::Changed() {
+    ++version_;
+    update();
+}
+
+void LevelView::SetDrawInSteps(bool on) {
+    drawInSteps_ = on;
+    if (!on) {
+        stepTimer_.stop();
+        completeVersion_ = kNoFrame;
+        Changed();
+    }
+}
+
+void LevelView::Presented(std::uint64_t version) {
+    if (lightPending_ && version >= lightVersion_) {
+        lightPending_ = false;
+        emit lightPresented();
     }
 }
 
 void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
     markers_ = std::move(markers);
     markersDirty_ = true;
-    update();
+    Changed();
 }
 
 void LevelView::SetSectorState(std::vector<bool> hidden, std::vector<bool> selected) {
@@ -70,23 +101,23 @@ void LevelView::SetSectorState(std::vector<bool> hidden, std::vector<bool> selec
             static_cast<std::uint8_t>((h ? SectorBit::Hidden : 0) | (s ? SectorBit::Selected : 0));
     }
     stateDirty_ = true;
-    update();
+    Changed();
 }
 
 void LevelView::SetHiddenLayers(QSet<int> layers) {
     hiddenLayers_ = std::move(layers);
     markersDirty_ = true;
-    update();
+    Changed();
 }
 
 void LevelView::SetShadeMode(ShadeMode mode) {
     shade_ = mode;
-    update();
+    Changed();
 }
 
 void LevelView::SetWireframe(bool on) {
     wireframe_ = on;
-    update();
+    Changed();
 }
 
 bool LevelView::SectorShown(int sector) const {
@@ -98,7 +129,7 @@ void LevelView::FrameAll() {
     if (mesh_.hasBounds) {
         camera_.Frame({ToVector(mesh_.lo), ToVector(mesh_.hi)});
     }
-    update();
+    Changed();
 }
 
 void LevelView::FrameSectors(const std::vector<int>& sectors) {
@@ -123,7 +154,7 @@ void LevelView::FrameSectors(const std::vector<int>& sectors) {
     }
     if (any) {
         camera_.Frame({lo, hi});
-        update();
+        Changed();
     } else {
         FrameAll();
     }
@@ -145,12 +176,7 @@ void LevelView::initializeGL() {
 
 void LevelView::resizeGL(int, int) {}
 
-void LevelView::paintGL() {
-    ++frames_;
-    renderer_.Clear();
-    if (!renderer_.Ready()) {
-        return;
-    }
+void LevelView::UploadChanges() {
     if (meshDirty_) {
         renderer_.UploadMesh(mesh_);
     } else if (lightDirty_) {
@@ -175,6 +201,9 @@ void LevelView::paintGL() {
         renderer_.UploadSectorState(sectorState_);
         stateDirty_ = false;
     }
+}
+
+DrawState LevelView::CurrentState() const {
     const float aspect = static_cast<float>(width()) / static_cast<float>(std::max(height(), 1));
     DrawState state;
     state.viewProjection = camera_.Projection(aspect) * camera_.View();
@@ -183,7 +212,85 @@ void LevelView::paintGL() {
     state.wireframe = wireframe_;
     state.anySelected = anySelected_;
     state.markerSize = 14.0f * static_cast<float>(devicePixelRatioF());
-    renderer_.Draw(state);
+    return state;
+}
+
+QSize LevelView::PixelSize() const {
+    return size() * devicePixelRatioF();
+}
+
+void LevelView::paintGL() {
+    ++frames_;
+    if (!renderer_.Ready()) {
+        renderer_.Clear();
+        return;
+    }
+    const DrawState state = CurrentState();
+    if (!drawInSteps_ || renderer_.FrameParts(state) <= kPartsAtOnce) {
+        UploadChanges();
+        renderer_.Clear();
+        renderer_.Draw(state);
+        Presented(version_);
+        return;
+    }
+    // Too large to draw at once while a command runs: the last whole frame is shown, and the
+    // current one is drawn a few parts per turn of the event loop.
+    if (shownFrame_ && completeVersion_ != kNoFrame && shownFrame_->size() == PixelSize()) {
+        renderer_.Blit(shownFrame_->handle(), defaultFramebufferObject(), PixelSize().width(),
+                       PixelSize().height());
+    } else {
+        renderer_.Clear();
+    }
+    if (completeVersion_ != version_ && !stepTimer_.isActive()) {
+        stepDone_ = 0;
+        stepTimer_.start();
+    }
+}
+
+void LevelView::DrawStep() {
+    if (!drawInSteps_ || !renderer_.Ready()) {
+        stepTimer_.stop();
+        return;
+    }
+    makeCurrent();
+    const QSize pixels = PixelSize();
+    if (!drawingFrame_ || drawingFrame_->size() != pixels) {
+        drawingFrame_ = std::make_unique<QOpenGLFramebufferObject>(
+            pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
+        stepDone_ = 0;
+    }
+    if (stepVersion_ != version_) {
+        stepVersion_ = version_; // what is shown changed: the frame starts again
+        stepDone_ = 0;
+    }
+    drawingFrame_->bind();
+    renderer_.Viewport(pixels.width(), pixels.height());
+    if (stepDone_ == 0) {
+        UploadChanges();
+        renderer_.Clear();
+    }
+    const DrawState state = CurrentState();
+    const std::uint64_t total = renderer_.FrameParts(state);
+    const std::uint64_t end = std::min(total, stepDone_ + stepBatch_);
+    QElapsedTimer clock;
+    clock.start();
+    renderer_.DrawParts(state, stepDone_, end);
+    renderer_.Finish();
+    // About a few tens of milliseconds a step, whatever the machine.
+    const double ms = std::max<double>(1.0, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    stepBatch_ = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(static_cast<double>(end - stepDone_) * kStepMs / ms), 1000,
+        1000000);
+    stepDone_ = end;
+    drawingFrame_->release();
+    doneCurrent();
+    if (stepDone_ >= total) {
+        std::swap(drawingFrame_, shownFrame_);
+        completeVersion_ = stepVersion_;
+        stepTimer_.stop();
+        update();
+        Presented(completeVersion_);
+    }
 }
 
 // --- input ------------------------------------------------------------------------------
@@ -212,7 +319,7 @@ void LevelView::mouseMoveEvent(QMouseEvent* event) {
     } else if (dragButton_ == Qt::LeftButton) {
         camera_.Orbit(static_cast<float>(delta.x()), static_cast<float>(delta.y()));
     }
-    update();
+    Changed();
 }
 
 void LevelView::mouseReleaseEvent(QMouseEvent* event) {
@@ -236,7 +343,7 @@ void LevelView::mouseReleaseEvent(QMouseEvent* event) {
 
 void LevelView::wheelEvent(QWheelEvent* event) {
     camera_.Zoom(static_cast<float>(event->angleDelta().y()) / 120.0f);
-    update();
+    Changed();
 }
 
 void LevelView::keyPressEvent(QKeyEvent* event) {
@@ -288,7 +395,7 @@ void LevelView::FlyStep() {
     };
     camera_.Fly(axis(Qt::Key_W, Qt::Key_S) * step, axis(Qt::Key_D, Qt::Key_A) * step,
                 axis(Qt::Key_E, Qt::Key_Q) * step);
-    update();
+    Changed();
 }
 
 } // namespace editor

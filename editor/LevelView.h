@@ -9,11 +9,13 @@
 #include "editor/ViewRenderer.h"
 
 #include <QElapsedTimer>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QSet>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace editor {
@@ -38,6 +40,10 @@ public:
     void SetShadeMode(ShadeMode mode);
     void SetWireframe(bool on);
     bool Wireframe() const { return wireframe_; }
+    // While a command runs, a frame too large to draw at once is drawn a few parts per turn of
+    // the event loop into a frame of its own and shown when whole, so that the window never
+    // waits long for the view; the last whole frame stays on screen meanwhile.
+    void SetDrawInSteps(bool on);
     // Clicks select only while this is true (not during a command).
     void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
 
@@ -57,6 +63,8 @@ signals:
     void sectorClicked(int sector, bool toggle);
     // A click on empty space without Ctrl.
     void emptyClicked();
+    // A frame showing the light last given to ShowLight has been drawn.
+    void lightPresented();
     // F was pressed: frame the selection, or the level when nothing is selected.
     void frameRequested();
 
@@ -74,6 +82,13 @@ protected:
 
 private:
     void FlyStep();
+    // What is shown changed: a new frame is due.
+    void Changed();
+    void Presented(std::uint64_t version);
+    void UploadChanges();
+    DrawState CurrentState() const;
+    QSize PixelSize() const;
+    void DrawStep();
     bool SectorShown(int sector) const;
 
     ViewMesh mesh_;
@@ -101,6 +116,21 @@ private:
     QElapsedTimer flyClock_;
 
     ViewRenderer renderer_;
+
+    // Drawing in steps: the frame being drawn and the last whole one, with the versions of what
+    // is shown that they draw.
+    static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
+    bool drawInSteps_ = false;
+    QTimer stepTimer_;
+    std::unique_ptr<QOpenGLFramebufferObject> drawingFrame_;
+    std::unique_ptr<QOpenGLFramebufferObject> shownFrame_;
+    std::uint64_t version_ = 0;
+    std::uint64_t stepVersion_ = kNoFrame;
+    std::uint64_t completeVersion_ = kNoFrame;
+    std::uint64_t stepDone_ = 0;
+    std::uint64_t stepBatch_ = 20000;
+    std::uint64_t lightVersion_ = 0;
+    bool lightPending_ = false;
     std::uint64_t frames_ = 0;
 };
 

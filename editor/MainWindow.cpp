@@ -168,6 +168,11 @@ void MainWindow::ConnectObservers() {
     });
     connect(view_, &LevelView::emptyClicked, this, [this] { document_.ClearSelection(); });
     connect(view_, &LevelView::frameRequested, this, &MainWindow::FrameSelectionOrAll);
+    connect(view_, &LevelView::lightPresented, this, [this] {
+        if (running_ != nullptr) {
+            running_->NoteLightOnScreen();
+        }
+    });
     connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         document_.SetLayerShown(layers_->row(item), item->checkState() == Qt::Checked);
     });
@@ -366,6 +371,8 @@ void MainWindow::SetBusy(bool busy) {
     }
     layers_->setEnabled(!busy);
     view_->SetPickingEnabled(!busy);
+    // Paced light wants each pass's picture whole, at once.
+    view_->SetDrawInSteps(busy && !pacedLight_);
     presenter_->SetBusy(busy);
     pass_->setVisible(busy);
     progress_->setVisible(busy);

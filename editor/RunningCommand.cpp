@@ -44,6 +44,12 @@ void RunningCommand::Run(const std::function<void()>& work) {
     probe.stop();
 }
 
+void RunningCommand::NoteLightOnScreen() {
+    if (firstLight_ < 0) {
+        firstLight_ = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+    }
+}
+
 bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
     if (cancel_) {
         return false;
@@ -77,9 +83,6 @@ bool RunningCommand::OnProvisionalLight(const char* key, const HostVertexLight* 
                 return;
             }
             display_.showLight(name, *copy);
-            if (firstLight_ < 0) {
-                firstLight_ = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
-            }
         },
         paced_ ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
     return !cancel_;

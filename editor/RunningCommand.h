@@ -47,7 +47,9 @@ public:
     // The longest time the event loop was kept from running during the command, in
     // milliseconds (measured by a timer that asks to run every few milliseconds).
     std::int64_t LongestWaitMs() const { return longestWait_; }
-    // Seconds from the start of the command to the first light shown, or -1.
+    // The view has drawn light of this command; the first time is kept.
+    void NoteLightOnScreen();
+    // Seconds from the start of the command to the first light on screen, or -1.
     double FirstLightSeconds() const { return firstLight_; }
 
     bool OnPassProgress(const HostPassProgress& progress) override;

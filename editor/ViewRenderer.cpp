@@ -1,5 +1,6 @@
 #include "editor/ViewRenderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 
@@ -269,7 +270,39 @@ void ViewRenderer::Clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+std::uint64_t ViewRenderer::FrameParts(const DrawState& state) const {
+    return Segments(state).back();
+}
+
+std::array<std::uint64_t, 5> ViewRenderer::Segments(const DrawState& state) const {
+    // Where each pass's primitives end in the frame's sequence: opaque triangles, translucent
+    // triangles, the wireframe's lines, the selection outlines' lines, the markers.
+    std::array<std::uint64_t, 5> ends{};
+    std::uint64_t at = 0;
+    const std::uint64_t counts[5] = {
+        std::uint64_t(opaqueCount_ / 3), std::uint64_t(translucentCount_ / 3),
+        state.wireframe ? std::uint64_t(edgeCount_ / 2) : 0,
+        state.anySelected ? std::uint64_t(edgeCount_ / 2) : 0, std::uint64_t(markerCount_)};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        at += counts[i];
+        ends[i] = at;
+    }
+    return ends;
+}
+
 void ViewRenderer::Draw(const DrawState& state) {
+    DrawParts(state, 0, FrameParts(state));
+}
+
+void ViewRenderer::DrawParts(const DrawState& state, std::uint64_t begin, std::uint64_t end) {
+    const std::array<std::uint64_t, 5> ends = Segments(state);
+    // The part of pass `i` that lies in [begin, end), as (first, count) of its primitives.
+    const auto slice = [&](std::size_t i) {
+        const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
+        const std::uint64_t lo = std::max(begin, start);
+        const std::uint64_t hi = std::min(end, ends[i]);
+        return lo < hi ? std::pair{GLint(lo - start), GLsizei(hi - lo)} : std::pair{GLint(0), 0};
+    };
     const QMatrix4x4& viewProjection = state.viewProjection;
     const QVector3D& eye = state.eye;
 
@@ -279,63 +312,93 @@ void ViewRenderer::Draw(const DrawState& state) {
     // Surfaces: only the inner faces that turn towards the eye, as the still renderer draws
     // them, so the level is seen from outside into its rooms. Pushed back a little so that the
     // wireframe lies on top.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    glUseProgram(surfaceProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(surfaceProgram_, "uViewProjection"), 1, GL_FALSE,
-                       viewProjection.constData());
-    glUniform1i(glGetUniformLocation(surfaceProgram_, "uSectorState"), 0);
-    glUniform1i(glGetUniformLocation(surfaceProgram_, "uLit"), state.lit);
-    glBindVertexArray(surfaceVao_);
-    glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), 1.0f);
-    glDrawArrays(GL_TRIANGLES, 0, opaqueCount_);
-    if (translucentCount_ > 0) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), kTranslucentAlpha);
-        glDrawArrays(GL_TRIANGLES, opaqueCount_, translucentCount_);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+    const auto [opaqueFirst, opaque] = slice(0);
+    const auto [translucentFirst, translucent] = slice(1);
+    if (opaque > 0 || translucent > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        glUseProgram(surfaceProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(surfaceProgram_, "uViewProjection"), 1, GL_FALSE,
+                           viewProjection.constData());
+        glUniform1i(glGetUniformLocation(surfaceProgram_, "uSectorState"), 0);
+        glUniform1i(glGetUniformLocation(surfaceProgram_, "uLit"), state.lit);
+        glBindVertexArray(surfaceVao_);
+        if (opaque > 0) {
+            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), 1.0f);
+            glDrawArrays(GL_TRIANGLES, 3 * opaqueFirst, 3 * opaque);
+        }
+        if (translucent > 0) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), kTranslucentAlpha);
+            glDrawArrays(GL_TRIANGLES, opaqueCount_ + 3 * translucentFirst, 3 * translucent);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_CULL_FACE);
 
     // Edges: the whole wireframe when it is on, the selected sectors' outlines always.
-    glUseProgram(edgeProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(edgeProgram_, "uViewProjection"), 1, GL_FALSE,
-                       viewProjection.constData());
-    glUniform3f(glGetUniformLocation(edgeProgram_, "uEye"), eye.x(), eye.y(), eye.z());
-    glUniform1i(glGetUniformLocation(edgeProgram_, "uSectorState"), 0);
-    glBindVertexArray(edgeVao_);
-    if (state.wireframe) {
-        glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 0);
-        glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 0.05f, 0.05f, 0.07f, 1.0f);
-        glDrawArrays(GL_LINES, 0, edgeCount_);
-    }
-    if (state.anySelected) {
-        glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
-        glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
-        glDrawArrays(GL_LINES, 0, edgeCount_);
+    const auto [wireFirst, wire] = slice(2);
+    const auto [outlineFirst, outline] = slice(3);
+    if (wire > 0 || outline > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(edgeProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(edgeProgram_, "uViewProjection"), 1, GL_FALSE,
+                           viewProjection.constData());
+        glUniform3f(glGetUniformLocation(edgeProgram_, "uEye"), eye.x(), eye.y(), eye.z());
+        glUniform1i(glGetUniformLocation(edgeProgram_, "uSectorState"), 0);
+        glBindVertexArray(edgeVao_);
+        if (wire > 0) {
+            glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 0);
+            glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 0.05f, 0.05f, 0.07f, 1.0f);
+            glDrawArrays(GL_LINES, 2 * wireFirst, 2 * wire);
+        }
+        if (outline > 0) {
+            glUniform1i(glGetUniformLocation(edgeProgram_, "uOnlySelected"), 1);
+            glUniform4f(glGetUniformLocation(edgeProgram_, "uColor"), 1.0f, 0.6f, 0.1f, 1.0f);
+            glDrawArrays(GL_LINES, 2 * outlineFirst, 2 * outline);
+        }
     }
 
     // Lights on top of everything.
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glUseProgram(markerProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(markerProgram_, "uViewProjection"), 1, GL_FALSE,
-                       viewProjection.constData());
-    glUniform1f(glGetUniformLocation(markerProgram_, "uSize"), state.markerSize);
-    glBindVertexArray(markerVao_);
-    glDrawArrays(GL_POINTS, 0, markerCount_);
-    glDisable(GL_PROGRAM_POINT_SIZE);
+    const auto [markerFirst, markers] = slice(4);
+    if (markers > 0) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glUseProgram(markerProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(markerProgram_, "uViewProjection"), 1, GL_FALSE,
+                           viewProjection.constData());
+        glUniform1f(glGetUniformLocation(markerProgram_, "uSize"), state.markerSize);
+        glBindVertexArray(markerVao_);
+        glDrawArrays(GL_POINTS, markerFirst, markers);
+        glDisable(GL_PROGRAM_POINT_SIZE);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void ViewRenderer::Blit(GLuint from, GLuint to, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+void ViewRenderer::Viewport(int width, int height) {
+    glViewport(0, 0, width, height);
+}
+
+void ViewRenderer::Finish() {
+    glFinish();
 }
 
 } // namespace editor

@@ -9,6 +9,7 @@
 #include <QMatrix4x4>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QVector3D>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,7 +48,20 @@ public:
     void Clear();
     void Draw(const DrawState& state);
 
+    // A frame as a sequence of parts (its primitives in drawing order), so that a large frame
+    // can be drawn a few parts at a time: the parts of [begin, end) drawn in order, over several
+    // calls, make the same picture as Draw.
+    std::uint64_t FrameParts(const DrawState& state) const;
+    void DrawParts(const DrawState& state, std::uint64_t begin, std::uint64_t end);
+    // Copies the colour of framebuffer `from` into `to` (then bound).
+    void Blit(GLuint from, GLuint to, int width, int height);
+    void Viewport(int width, int height);
+    // Waits until everything asked of GL is done.
+    void Finish();
+
 private:
+    std::array<std::uint64_t, 5> Segments(const DrawState& state) const;
+
     bool ready_ = false;
     GLuint surfaceProgram_ = 0;
     GLuint edgeProgram_ = 0;
