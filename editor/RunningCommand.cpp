@@ -10,6 +10,7 @@ namespace editor {
 namespace {
 
 constexpr int kProbeIntervalMs = 10; // how often the event loop is asked to run during a command
+constexpr std::int64_t kProgressIntervalMs = 250; // how often the status bar moves
 
 } // namespace
 
@@ -54,6 +55,14 @@ bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
     if (cancel_) {
         return false;
     }
+    // The status bar moves a few times a second and at each pass's start and end: every change
+    // shown costs the bake a little of the machine.
+    const std::int64_t now = clock_.elapsed();
+    const bool edge = progress.done == 0 || progress.done == progress.total;
+    if (!edge && now - lastShown_ < kProgressIntervalMs) {
+        return true;
+    }
+    lastShown_ = now;
     const QString text = command_ + ": " + QString::fromUtf8(progress.name);
     const int percent =
         progress.total ? static_cast<int>(progress.done * 100 / progress.total) : 100;

@@ -63,7 +63,8 @@ private:
     std::atomic<bool> cancel_{false};
     std::int64_t longestWait_ = 0;
     double firstLight_ = -1.0;
-    QElapsedTimer clock_;
+    QElapsedTimer clock_;                    // since the command began; read by any thread
+    std::atomic<std::int64_t> lastShown_{0}; // when the progress was last shown
 };
 
 } // namespace editor
