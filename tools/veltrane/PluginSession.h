@@ -3,10 +3,11 @@
 // open the module, call its entry, set controls, press buttons, and answer its message boxes.
 
 #include "platform/dialog/Window.h"
-#include "platform/module/ModuleLoader.h"
 #include "refhost/RefHost.h"
+#include "tools/pluginhost/PluginLoader.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,11 +39,8 @@ private:
 
     RefHost& host_;
     CleaveAnswer answer_;
-    vmod::ModuleRef module_;
+    std::optional<PluginLoader> plugin_;
     dlg::Window* window_ = nullptr;
     bool validationStopped_ = false;
     bool declined_ = false;
 };
-
-// The plug-in module to open: $VELTRANE_PLUGIN when set, else the one built with this tool.
-std::filesystem::path DefaultPluginPath();
