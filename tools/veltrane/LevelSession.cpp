@@ -24,7 +24,6 @@ LevelCounts CountSurfacesAndVertices(const RefLevel& level) {
 }
 
 bool LevelSession::Open(const LevelOptions& options) {
-    levelPath_ = options.level;
     LevelLoadResult loaded = LoadLevelFile(options.level);
     if (!loaded.ok) {
         std::cout << "error: " << options.level.string() << ": " << loaded.error << std::endl;

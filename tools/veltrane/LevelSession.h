@@ -19,17 +19,13 @@ public:
     }
     // Saves atomically to the output (or over the level); prints the fault on failure.
     bool Save(const LevelOptions& options);
-    // Renders the level as it is now.
-    bool RenderTo(const std::filesystem::path& png, const RenderSettings& settings);
     // The settings stored in the level's settings cog, one "name = value" line each.
     void PrintStoredSettings() const;
 
     RefHost& Host() { return *host_; }
-    const std::filesystem::path& LevelPath() const { return levelPath_; }
 
 private:
     std::unique_ptr<RefHost> host_;
-    std::filesystem::path levelPath_;
 };
 
 struct LevelCounts {

@@ -22,7 +22,8 @@ void AddThreads(CLI::App& command, LevelOptions& options) {
         ->check(CLI::NonNegativeNumber);
 }
 
-void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
+// --set NAME=VALUE, repeatable, into window.settings in the order given.
+void AddSetOption(CLI::App& command, WindowOptions& window) {
     command
         .add_option_function<std::vector<std::string>>(
             "--set",
@@ -38,6 +39,10 @@ void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
             },
             "put VALUE into the control of setting NAME first (repeatable)")
         ->type_name("NAME=VALUE");
+}
+
+void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
+    AddSetOption(command, window);
     command.add_flag("--save-settings", window.saveSettings,
                      "also press \"Save Settings\" after setting the controls");
     if (yesNo) {
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
     demo->add_option("--threads", demoThreads, "worker threads of the compute device")
         ->check(CLI::NonNegativeNumber);
+    AddSetOption(*demo, window);
     AddRenderOptions(*demo, render);
 
     auto* info = app.add_subcommand("info", "counts and stored settings of a level");
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
 
     try {
         if (demo->parsed()) {
-            return RunDemo(demoFolder, demoThreads, render);
+            return RunDemo(demoFolder, demoThreads, window.settings, render);
         }
         if (info->parsed()) {
             return RunInfo(level);

@@ -5,13 +5,13 @@
 
 #include <iostream>
 
-bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettings& settings) {
+bool RenderTo(IHostEditor& host, const std::filesystem::path& png, const RenderSettings& settings) {
     RenderOptions options;
     options.view = settings.top ? RenderOptions::View::Top : RenderOptions::View::Iso;
     options.width = settings.width;
     options.height = settings.height;
     std::string error;
-    if (!RenderLevelToPng(*host_, options, png, &error)) {
+    if (!RenderLevelToPng(host, options, png, &error)) {
         std::cout << "error: " << png.string() << ": " << error << std::endl;
         return false;
     }
@@ -23,5 +23,5 @@ int RunRender(const LevelOptions& options, const RenderSettings& render) {
     if (!session.OpenToRead(options)) {
         return exitcode::kFileError;
     }
-    return session.RenderTo(*options.output, render) ? exitcode::kOk : exitcode::kFileError;
+    return RenderTo(session.Host(), *options.output, render) ? exitcode::kOk : exitcode::kFileError;
 }
