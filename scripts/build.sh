@@ -13,6 +13,8 @@ if [ ! -e "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
 fi
 if command -v ccache >/dev/null; then
     options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Without these ccache compiles the tests, which use a precompiled header, without caching.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 cmake -S . -B "$dir" "${options[@]}" "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
