@@ -1,45 +1,14 @@
 #include "editor/PluginModule.h"
 
-#include "plugin/PluginEntry.h"
-
-#include <cstdlib>
-
 namespace editor {
 
 PluginModule::Result PluginModule::Invoke(IHostEditor& host, QString* error) {
-    if (!module_) {
-        std::string loadError;
-        module_ = vmod::ModuleRef::Load(path_, &loadError);
-        if (!module_) {
-            *error =
-                QString::fromStdString(path_.string() + ": cannot open the plug-in: " + loadError);
-            return Result::NotLoaded;
-        }
+    std::string text;
+    const Result result = loader_.Invoke(host, &text);
+    if (result == Result::NotLoaded) {
+        *error = QString::fromStdString(text);
     }
-    const auto entry = vmod::FindFunction<PluginEntryFunction>(module_.get(), kPluginEntryName);
-    if (!entry) {
-        *error = QString::fromStdString(path_.string() + ": the plug-in has no entry " +
-                                        kPluginEntryName);
-        return Result::NotLoaded;
-    }
-    return entry(&host) ? Result::Shown : Result::Refused;
-}
-
-void PluginModule::AttachMonitor(IHostBakeMonitor* monitor) {
-    if (!module_) {
-        return;
-    }
-    if (const auto attach =
-            vmod::FindFunction<BakeMonitorFunction>(module_.get(), kBakeMonitorEntryName)) {
-        attach(monitor);
-    }
-}
-
-std::filesystem::path DefaultPluginPath() {
-    if (const char* path = std::getenv("VELTRANE_PLUGIN"); path && *path) {
-        return path;
-    }
-    return VELTRANE_PLUGIN_PATH;
+    return result;
 }
 
 } // namespace editor

@@ -1,9 +1,9 @@
 #pragma once
-// The plug-in module, opened at run time as a host opens its plug-ins, and its one entry.
+// The plug-in module, opened at run time as a host opens its plug-ins, and its one entry: the
+// host programs' loader, with its message as the editor shows it.
 
-#include "host/HostBakeMonitor.h"
 #include "host/HostEditor.h"
-#include "platform/module/ModuleLoader.h"
+#include "tools/pluginhost/PluginLoader.h"
 
 #include <QString>
 #include <filesystem>
@@ -12,27 +12,20 @@ namespace editor {
 
 class PluginModule {
 public:
-    explicit PluginModule(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit PluginModule(std::filesystem::path path) : loader_(std::move(path)) {}
 
-    enum class Result {
-        Shown,     // the entry showed its window
-        Refused,   // the entry returned false (it has told the host why)
-        NotLoaded, // the module could not be opened or has no entry; see `error`
-    };
+    using Result = PluginLoader::Result;
     // Calls the entry with the host, opening the module on the first call.
     Result Invoke(IHostEditor& host, QString* error);
-    // Hands the plug-in the interface that hears its passes (null takes it back), when the
-    // module is open and has that export.
-    void AttachMonitor(IHostBakeMonitor* monitor);
+    // Hands the plug-in the interface that hears its passes (null takes it back).
+    void AttachMonitor(IHostBakeMonitor* monitor) { loader_.AttachMonitor(monitor); }
     // Closes the module (the plug-in destroys its window as it goes).
-    void Unload() { module_.reset(); }
+    void Unload() { loader_.Unload(); }
 
 private:
-    std::filesystem::path path_;
-    vmod::ModuleRef module_;
+    PluginLoader loader_;
 };
 
-// $VELTRANE_PLUGIN when set, else the module built with the editor.
-std::filesystem::path DefaultPluginPath();
+using ::DefaultPluginPath;
 
 } // namespace editor

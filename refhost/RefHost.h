@@ -84,7 +84,6 @@ public:
 
     // The folder GetPath(1) reports and files are opened in; may be empty.
     void SetProjectFolder(const std::filesystem::path& folder);
-    const std::filesystem::path& ProjectFolder() const { return projectFolder_; }
     void SetWindowHandle(HostWindowHandle handle) { windowHandle_ = handle; }
 
     using MessageCallback = std::function<void(int level, std::u16string_view text)>;

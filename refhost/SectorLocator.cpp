@@ -67,11 +67,24 @@ bool SectorContains(const RefSector& sector, const Vec3d& p) {
 }
 
 SectorLocator::SectorLocator(const RefLevel& level) {
+    // Each stage returns false when the grid is not to be built: scan_ is then set, or no sector
+    // can hold a point.
+    Vec3d lo, hi;
+    std::size_t holding = 0;
+    if (!MeasureBoxes(level, lo, hi, holding) || !ChooseCells(lo, hi, holding)) {
+        return;
+    }
+    ListSectorsInCells(holding);
+}
+
+bool SectorLocator::MeasureBoxes(const RefLevel& level, Vec3d& lo, Vec3d& hi,
+                                 std::size_t& holding) {
     boxes_.resize(level.sectors.size());
     // The extent of all the widened boxes.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    Vec3d lo{kInfinity, kInfinity, kInfinity}, hi{-kInfinity, -kInfinity, -kInfinity};
-    std::size_t holding = 0;
+    lo = {kInfinity, kInfinity, kInfinity};
+    hi = {-kInfinity, -kInfinity, -kInfinity};
+    holding = 0;
     for (std::size_t s = 0; s < level.sectors.size(); ++s) {
         Box& box = boxes_[s];
         const RefSector& sector = level.sectors[s];
@@ -81,7 +94,7 @@ SectorLocator::SectorLocator(const RefLevel& level) {
         }
         if (!IsFinite(box.lo) || !IsFinite(box.hi)) {
             scan_ = true;
-            return;
+            return false;
         }
         lo = {std::min(lo.x, box.lo.x - kInsideTolerance),
               std::min(lo.y, box.lo.y - kInsideTolerance),
@@ -93,16 +106,19 @@ SectorLocator::SectorLocator(const RefLevel& level) {
     }
     if (holding == 0) {
         cellStart_.assign(2, 0);
-        return;
+        return false;
     }
+    return true;
+}
 
+bool SectorLocator::ChooseCells(const Vec3d& lo, const Vec3d& hi, std::size_t holding) {
     // Cubic cells, about kCellsPerSector per sector over the extent of all the boxes; larger ones
     // where the level is flat along an axis and the volume says little.
     origin_ = lo;
     const Vec3d extent = hi - lo;
     if (!IsFinite(extent)) {
         scan_ = true;
-        return;
+        return false;
     }
     const double volume =
         std::max(extent.x, 1e-9) * std::max(extent.y, 1e-9) * std::max(extent.z, 1e-9);
@@ -110,7 +126,7 @@ SectorLocator::SectorLocator(const RefLevel& level) {
     double side = std::cbrt(volume / (kCellsPerSector * double(holding)));
     if (!std::isfinite(side) || !(side > 0.0)) {
         scan_ = true;
-        return;
+        return false;
     }
     for (;;) {
         double cells = 1.0;
@@ -128,7 +144,10 @@ SectorLocator::SectorLocator(const RefLevel& level) {
         const double length = Coordinate(extent, axis);
         cellSize_[axis] = length > 0.0 ? length / cells_[axis] : 1.0;
     }
+    return true;
+}
 
+void SectorLocator::ListSectorsInCells(std::size_t holding) {
     // Every cell a widened box overlaps lists its sector; sectors are visited in ascending order,
     // so every cell's list is ascending.
     struct Span {

@@ -13,6 +13,7 @@
 #include "refhost/LevelModel.h"
 #include "refhost/Vec3d.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,11 @@ private:
         bool holds = false; // has surfaces and corners: it can hold points
         Vec3d lo, hi;
     };
+    // The constructor's stages: each sector's box and the extent of them all (`holding`
+    // sectors can hold points), the grid's cells, and the sectors listed in each cell.
+    bool MeasureBoxes(const RefLevel& level, Vec3d& lo, Vec3d& hi, std::size_t& holding);
+    bool ChooseCells(const Vec3d& lo, const Vec3d& hi, std::size_t holding);
+    void ListSectorsInCells(std::size_t holding);
     int CellIndex(const Vec3d& p) const;
     int Axis(double v, int axis) const;
 

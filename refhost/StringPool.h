@@ -21,7 +21,6 @@ public:
     const char16_t* Get(int id) const;
     std::u16string_view View(int id) const;
     std::string Utf8(int id) const;
-    std::size_t Size() const { return strings_.size(); }
 
 private:
     std::deque<std::u16string> strings_;

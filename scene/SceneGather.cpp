@@ -151,6 +151,60 @@ std::uint32_t SurfaceFlagsFor(IHostLevel& level, std::int32_t sector, std::int32
     return flags;
 }
 
+// One sector's record: its range of surface slots, its layer and the centre of its bounds.
+// Returns its colormap.
+const std::uint8_t* ConvertSector(IHostEditor& host, CResourceCaches& caches, std::int32_t s,
+                                  std::int32_t surfaceBase, std::int32_t n, SSector& sector) {
+    HostSectorRecord sectorRecord;
+    std::memset(&sectorRecord, 0, sizeof sectorRecord);
+    host.GetLevel()->GetSector(s, &sectorRecord, HostMask::kSectorAll);
+    const std::uint8_t* colormap = caches.LoadColormap(host, sectorRecord.colormap);
+
+    double box[6] = {0, 0, 0, 0, 0, 0};
+    host.GetSectorBounds(s, box);
+    sector.nFirstSurface = static_cast<std::uint32_t>(surfaceBase);
+    sector.nNumSurfaces = static_cast<std::uint32_t>(n);
+    sector.nLayerIndex = sectorRecord.layer;
+    sector._padding = 0;
+    sector.center = {static_cast<float>(box[0] + box[3]) * 0.5f,
+                     static_cast<float>(box[1] + box[4]) * 0.5f,
+                     static_cast<float>(box[2] + box[5]) * 0.5f, 0.0f};
+    return colormap;
+}
+
+// The corners of surface j of sector s, in slot `slot`, written from vertex `vertexCounter` on
+// and never past `totalVertices`; a corner whose position cannot be read is left out. Returns
+// how many were written.
+std::int32_t ConvertCorners(IHostEditor& host, std::int32_t s, std::int32_t j, std::int32_t slot,
+                            const int4& flatNormal, std::int32_t totalVertices,
+                            const GeometryArrays& out, std::int32_t& vertexCounter,
+                            AdjacencyInput* adjacency) {
+    const std::int32_t corners = host.GetLevel()->GetSurfaceVertexCount(s, j);
+    std::int32_t written = 0;
+    for (std::int32_t k = 0; k < corners && vertexCounter < totalVertices; ++k) {
+        const int v = host.GetLevel()->GetSurfaceVertex(s, j, k);
+        double x = 0, y = 0, z = 0;
+        if (host.GetLevel()->GetVertexPosition(s, v, &x, &y, &z) < 0) {
+            continue;
+        }
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        const float fz = static_cast<float>(z);
+        if (adjacency) {
+            adjacency->vertices.push_back({fx, fy, fz, s, -1});
+        }
+        SVertex& vertex = out.aVertices[vertexCounter];
+        vertex.nSectorIndex = static_cast<std::uint32_t>(s);
+        vertex.nSurfaceIndex = static_cast<std::uint32_t>(slot);
+        vertex.nLocalData = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(k)};
+        vertex.position = {fx, fy, fz, 0.0f};
+        out.aVertexNormals[vertexCounter] = flatNormal;
+        ++vertexCounter;
+        ++written;
+    }
+    return written;
+}
+
 } // namespace
 
 GeometryResult ConvertGeometry(IHostEditor& host, const SceneCensus& census,
@@ -165,21 +219,8 @@ GeometryResult ConvertGeometry(IHostEditor& host, const SceneCensus& census,
         // The census fixed the array sizes; a host that reports more now is cut short.
         const std::int32_t n =
             std::clamp(host.GetLevel()->GetSurfaceCount(s), 0, totalSurfaces - surfaceBase);
-        HostSectorRecord sectorRecord;
-        std::memset(&sectorRecord, 0, sizeof sectorRecord);
-        host.GetLevel()->GetSector(s, &sectorRecord, HostMask::kSectorAll);
-        const std::uint8_t* colormap = caches.LoadColormap(host, sectorRecord.colormap);
-
-        double box[6] = {0, 0, 0, 0, 0, 0};
-        host.GetSectorBounds(s, box);
-        SSector& sector = out.aSectors[s];
-        sector.nFirstSurface = static_cast<std::uint32_t>(surfaceBase);
-        sector.nNumSurfaces = static_cast<std::uint32_t>(n);
-        sector.nLayerIndex = sectorRecord.layer;
-        sector._padding = 0;
-        sector.center = {static_cast<float>(box[0] + box[3]) * 0.5f,
-                         static_cast<float>(box[1] + box[4]) * 0.5f,
-                         static_cast<float>(box[2] + box[5]) * 0.5f, 0.0f};
+        const std::uint8_t* colormap =
+            ConvertSector(host, caches, s, surfaceBase, n, out.aSectors[s]);
 
         std::int32_t frontSlot = surfaceBase;
         std::int32_t backSlot = surfaceBase + n - 1;
@@ -216,32 +257,10 @@ GeometryResult ConvertGeometry(IHostEditor& host, const SceneCensus& census,
                 static_cast<std::int32_t>(static_cast<double>(surface.normal.x) * 1024.0),
                 static_cast<std::int32_t>(static_cast<double>(surface.normal.y) * 1024.0),
                 static_cast<std::int32_t>(static_cast<double>(surface.normal.z) * 1024.0), 1};
-            const std::int32_t corners = host.GetLevel()->GetSurfaceVertexCount(s, j);
-            std::int32_t written = 0;
-            for (std::int32_t k = 0; k < corners && vertexCounter < totalVertices; ++k) {
-                const int v = host.GetLevel()->GetSurfaceVertex(s, j, k);
-                double x = 0, y = 0, z = 0;
-                if (host.GetLevel()->GetVertexPosition(s, v, &x, &y, &z) < 0) {
-                    continue;
-                }
-                const float fx = static_cast<float>(x);
-                const float fy = static_cast<float>(y);
-                const float fz = static_cast<float>(z);
-                if (adjacency) {
-                    adjacency->vertices.push_back({fx, fy, fz, s, -1});
-                }
-                SVertex& vertex = out.aVertices[vertexCounter];
-                vertex.nSectorIndex = static_cast<std::uint32_t>(s);
-                vertex.nSurfaceIndex = static_cast<std::uint32_t>(slot);
-                vertex.nLocalData = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(k)};
-                vertex.position = {fx, fy, fz, 0.0f};
-                out.aVertexNormals[vertexCounter] = flatNormal;
-                ++vertexCounter;
-                ++written;
-            }
             // Only the corners actually written belong to the surface, so that its range never
             // runs into the next surface's vertices.
-            surface.nNumVertices = static_cast<std::uint32_t>(written);
+            surface.nNumVertices = static_cast<std::uint32_t>(ConvertCorners(
+                host, s, j, slot, flatNormal, totalVertices, out, vertexCounter, adjacency));
         }
         surfaceBase += n;
     }

@@ -27,8 +27,16 @@ declare -A runs=(
     [bake_cleave]=3000
 )
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Ninja and ccache when present, as scripts/build.sh uses them.
+options=(-DCMAKE_CXX_COMPILER=clang++ -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ ! -e "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    options+=(-G Ninja)
+fi
+if command -v ccache >/dev/null; then
+    options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" "${options[@]}" >/dev/null
 targets=(fuzz_make_seeds)
 for h in "${harnesses[@]}"; do
     if [[ -z "${runs[$h]+x}" ]]; then

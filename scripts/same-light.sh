@@ -3,11 +3,21 @@
 # 32-bit build), each with the AVX2 and the baseline sector walk and with 1 and 2 worker threads,
 # and fails unless every saved level file is the same, byte for byte.
 #
-#   scripts/same-light.sh build/bin/veltrane build32/bin/veltrane
+#   scripts/same-light.sh [--full] build/bin/veltrane build32/bin/veltrane
+#
+# The bakes take fewer rays and bounces than the demo's defaults: every pass, light kind and the
+# cleave still run, and the bits of each ray set are fingerprinted by the test suites, so the
+# full counts would only repeat the same arithmetic (under the 32-bit emulator, for minutes).
+# --full bakes with the demo's own settings.
 set -euo pipefail
 
+settings=(--set sky_emissive_ray_count=256 --set indirect_ray_count=256 --set indirect_bounces=2)
+if (($# > 0)) && [ "$1" = --full ]; then
+    settings=()
+    shift
+fi
 if (($# == 0)); then
-    echo "usage: scripts/same-light.sh VELTRANE..." >&2
+    echo "usage: scripts/same-light.sh [--full] VELTRANE..." >&2
     exit 2
 fi
 if ! grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
@@ -17,13 +27,13 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One bake into $work/RUN: `veltrane demo` with the walk and the thread count; its output goes to
-# $work/RUN.log and its exit status to $work/RUN.status.
+# One bake into $work/RUN: `veltrane demo` with the walk, the thread count and the settings; its
+# output goes to $work/RUN.log and its exit status to $work/RUN.status.
 bake() {
     local exe=$1 walk=$2 threads=$3 run=$4 cpu="" status=0
     if [ "$walk" = baseline ]; then cpu=baseline; fi
     VELTRANE_CPU="$cpu" "$exe" demo "$work/$run" --threads "$threads" --size 16x16 \
-        >"$work/$run.log" 2>&1 || status=$?
+        ${settings[@]+"${settings[@]}"} >"$work/$run.log" 2>&1 || status=$?
     echo "$status" >"$work/$run.status"
 }
 

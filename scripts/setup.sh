@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libtbb-dev nlohmann-json3-dev libcli11-dev libstb-dev libembree-dev
     g++-multilib clang libclang-rt-14-dev

@@ -12,38 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<SettingsSymbol, kSettingsSymbolCount> kSymbols = {{
-    {"bake_point_lights", &BakeSettings::bake_point_lights, 1, "Whether to bake point lights"},
-    {"allow_sun_light_cleave", &BakeSettings::allow_sun_light_cleave, 0,
-     "Whether to allow sun light cleaving"},
-    {"allow_light_cleave", &BakeSettings::allow_light_cleave, 0,
-     "Whether to allow point light cleaving"},
-    {"bake_sun_light", &BakeSettings::bake_sun_light, 1, "Whether to bake sun light"},
-    {"bake_sky_light", &BakeSettings::bake_sky_light, 1, "Whether to bake sky light"},
-    {"bake_emissive_light", &BakeSettings::bake_emissive_light, 1,
-     "Whether to bake emissive light"},
-    {"bake_indirect_light", &BakeSettings::bake_indirect_light, 1,
-     "Whether to bake indirect light"},
-    {"gamma_correct", &BakeSettings::gamma_correct, 1,
-     "Whether to apply gamma correction to the baked lightmaps"},
-    {"extra_light_emissive", &BakeSettings::extra_light_emissive, 0,
-     "Whether to add extra emissive light to the baked lightmaps"},
-    {"physical_falloff", &BakeSettings::physical_falloff, 1,
-     "Whether to use physical falloff for point lights"},
-    {"tone_map", &BakeSettings::tone_map, 0,
-     "Whether to apply tone mapping to the baked lightmaps"},
-    {"sky_color_from_materials", &BakeSettings::sky_color_from_materials, 0,
-     "Whether to use the sky color from materials instead of a fixed color"},
-    {"sky_emissive_ray_count", &BakeSettings::sky_emissive_ray_count, 1024,
-     "Number of rays to trace for sky and emissive light"},
-    {"indirect_ray_count", &BakeSettings::indirect_ray_count, 1024,
-     "Number of rays to trace for indirect light"},
-    {"indirect_bounces", &BakeSettings::indirect_bounces, 3,
-     "Number of bounces for indirect light"},
-    {"normal_smoothing_angle", &BakeSettings::normal_smoothing_angle, 35,
-     "Angle threshold for normal smoothing"},
-}};
-
 std::u16string DecimalText(std::int32_t value) {
     return Utf8ToUtf16(std::to_string(value));
 }
@@ -115,13 +83,13 @@ void EnsureSettingsScript(const char* projectFolder) {
 } // namespace
 
 const std::array<SettingsSymbol, kSettingsSymbolCount>& SettingsSymbols() {
-    return kSymbols;
+    return kBakeSettings;
 }
 
 std::string SettingsCogScriptText() {
     std::string text = "# dummy cog for veltrane settings serialization, does nothing at runtime\n"
                        "symbols\n";
-    for (const SettingsSymbol& symbol : kSymbols) {
+    for (const SettingsSymbol& symbol : kBakeSettings) {
         text += "\tint ";
         text += symbol.name;
         text += '=';
@@ -166,7 +134,7 @@ int FindOrCreateSettingsCog(IHostEditor& host) {
         return -1;
     }
     for (int i = 0; i < kSettingsSymbolCount; ++i) {
-        level->SetCogSymbolValue(nCog, i, DecimalText(kSymbols[i].defaultValue).c_str());
+        level->SetCogSymbolValue(nCog, i, DecimalText(kBakeSettings[i].defaultValue).c_str());
     }
     return nCog;
 }
@@ -199,7 +167,7 @@ void LoadSettings(IHostEditor& host, int cogIndex, BakeSettings& settings) {
             continue;
         }
         if (const std::optional<std::int32_t> value = ParseLeadingInteger(text)) {
-            settings.*kSymbols[i].member = *value;
+            settings.*kBakeSettings[i].member = *value;
         }
     }
 }
@@ -214,6 +182,6 @@ void SaveSettings(IHostEditor& host, const BakeSettings& settings) {
         return;
     }
     for (int i = 0; i < kSettingsSymbolCount; ++i) {
-        level->SetCogSymbolValue(nCog, i, DecimalText(settings.*kSymbols[i].member).c_str());
+        level->SetCogSymbolValue(nCog, i, DecimalText(settings.*kBakeSettings[i].member).c_str());
     }
 }

@@ -5,22 +5,18 @@
 
 #include "host/HostEditor.h"
 #include "settings/BakeSettings.h"
+#include "settings/SettingsTable.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 inline constexpr char16_t kSettingsCogScriptName[] = u"veltrane_settings.cog";
-inline constexpr int kSettingsSymbolCount = 16;
+inline constexpr int kSettingsSymbolCount = kBakeSettingCount;
 
-// One symbol of the settings script. The symbol index is the position in SettingsSymbols(),
-// which is not the member order of BakeSettings.
-struct SettingsSymbol {
-    const char* name;
-    std::int32_t BakeSettings::*member;
-    std::int32_t defaultValue;
-    const char* description;
-};
+// One symbol of the settings script: a setting of the table. The symbol index is the position in
+// SettingsSymbols(), which is not the member order of BakeSettings.
+using SettingsSymbol = BakeSetting;
 
 const std::array<SettingsSymbol, kSettingsSymbolCount>& SettingsSymbols();
 

@@ -6,15 +6,20 @@
 #include "platform/dialog/MessageBox.h"
 #include "platform/dialog/UpDown.h"
 #include "settings/SettingsCog.h"
+#include "settings/SettingsTable.h"
 #include "ui/LightTools.h"
+#include "ui/SettingControls.h"
 #include "ui/VeltraneControls.h"
 #include "ui/VeltraneTemplate.h"
 
 namespace {
 
-// The ray counts offered by the two drop-down lists, in item order.
-constexpr std::int32_t kRayCounts[] = {256, 512, 1024};
+constexpr const BakeSetting& kSkyEmissiveRays = SettingOf(&BakeSettings::sky_emissive_ray_count);
+constexpr const BakeSetting& kIndirectRays = SettingOf(&BakeSettings::indirect_ray_count);
+constexpr const BakeSetting& kBounces = SettingOf(&BakeSettings::indirect_bounces);
+constexpr const BakeSetting& kSmoothingAngle = SettingOf(&BakeSettings::normal_smoothing_angle);
 
+// The drop-down lists offer the ray counts in their order.
 void FillRayCounts(dlg::ComboBox& combo) {
     for (const std::int32_t count : kRayCounts) {
         combo.AddString(std::to_string(count));
@@ -22,9 +27,9 @@ void FillRayCounts(dlg::ComboBox& combo) {
 }
 
 int RayCountItem(std::int32_t count) {
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kRayCounts.size(); ++i) {
         if (kRayCounts[i] == count) {
-            return i;
+            return static_cast<int>(i);
         }
     }
     return -1;
@@ -66,39 +71,40 @@ bool CVeltraneDlg::OnInitDialog() {
     BringToTop(false);
 
     FillRayCounts(m_skyEmissiveRays);
-    m_skyEmissiveRays.SetCurSel(2);
-    m_settings.sky_emissive_ray_count = 1024;
+    m_skyEmissiveRays.SetCurSel(RayCountItem(kSkyEmissiveRays.defaultValue));
+    m_settings.sky_emissive_ray_count = kSkyEmissiveRays.defaultValue;
     FillRayCounts(m_indirectRays);
-    m_indirectRays.SetCurSel(2);
-    m_settings.indirect_ray_count = 1024;
+    m_indirectRays.SetCurSel(RayCountItem(kIndirectRays.defaultValue));
+    m_settings.indirect_ray_count = kIndirectRays.defaultValue;
 
-    m_settings.indirect_bounces = 3;
-    m_settings.normal_smoothing_angle = 35;
+    m_settings.indirect_bounces = kBounces.defaultValue;
+    m_settings.normal_smoothing_angle = kSmoothingAngle.defaultValue;
     UpdateData(false);
 
-    dlg::UpDown(*this, IDC_BOUNCES_SPIN).SetRange(1, 5);
+    dlg::UpDown(*this, IDC_BOUNCES_SPIN).SetRange(kBounces.min, kBounces.max);
     dlg::UpDown(*this, IDC_BOUNCES_SPIN).SetPos(m_settings.indirect_bounces);
-    dlg::UpDown(*this, IDC_SMOOTHING_SPIN).SetRange(0, 180);
+    dlg::UpDown(*this, IDC_SMOOTHING_SPIN).SetRange(kSmoothingAngle.min, kSmoothingAngle.max);
     dlg::UpDown(*this, IDC_SMOOTHING_SPIN).SetPos(m_settings.normal_smoothing_angle);
     return true;
 }
 
 void CVeltraneDlg::DoDataExchange(dlg::DataExchange& dx) {
     dlg::Dialog::DoDataExchange(dx);
-    dlg::ExchangeCheck(dx, IDC_ENABLE_LIGHTS, m_settings.bake_point_lights);
-    dlg::ExchangeCheck(dx, IDC_SUN_CLEAVE, m_settings.allow_sun_light_cleave);
-    dlg::ExchangeCheck(dx, IDC_LIGHT_CLEAVE, m_settings.allow_light_cleave);
-    dlg::ExchangeCheck(dx, IDC_ENABLE_SUN, m_settings.bake_sun_light);
-    dlg::ExchangeCheck(dx, IDC_ENABLE_SKY, m_settings.bake_sky_light);
-    dlg::ExchangeCheck(dx, IDC_ENABLE_EMISSIVES, m_settings.bake_emissive_light);
-    dlg::ExchangeCheck(dx, IDC_ENABLE_INDIRECT, m_settings.bake_indirect_light);
-    dlg::ExchangeCheck(dx, IDC_GAMMA_CORRECT, m_settings.gamma_correct);
-    dlg::ExchangeCheck(dx, IDC_EXTRA_LIGHT_EMISSIVE, m_settings.extra_light_emissive);
-    dlg::ExchangeCheck(dx, IDC_PHYSICAL_FALLOFF, m_settings.physical_falloff);
-    dlg::ExchangeCheck(dx, IDC_TONE_MAP, m_settings.tone_map);
-    dlg::ExchangeCheck(dx, IDC_SKY_COLOR_FROM_MATERIAL, m_settings.sky_color_from_materials);
-    dlg::ExchangeInt(dx, IDC_BOUNCES, m_settings.indirect_bounces, 1, 5);
-    dlg::ExchangeInt(dx, IDC_SMOOTHING_ANGLE, m_settings.normal_smoothing_angle, 0, 180);
+    // Check boxes and edits in the table's order; after a failed range check the rest do nothing.
+    for (std::size_t i = 0; i < kBakeSettings.size(); ++i) {
+        const BakeSetting& setting = kBakeSettings[i];
+        const int id = kSettingControls[i].id;
+        switch (setting.kind) {
+        case SettingKind::OnOff:
+            dlg::ExchangeCheck(dx, id, m_settings.*setting.member);
+            break;
+        case SettingKind::Number:
+            dlg::ExchangeInt(dx, id, m_settings.*setting.member, setting.min, setting.max);
+            break;
+        case SettingKind::RayCount:
+            break; // the drop-down lists below; their handlers keep the counts
+        }
+    }
     dlg::ExchangeControl(dx, IDC_SKY_EMISSIVE_RAYS, m_skyEmissiveRays);
     dlg::ExchangeControl(dx, IDC_INDIRECT_RAYS, m_indirectRays);
 }
@@ -153,14 +159,14 @@ void CVeltraneDlg::OnBakeVisibleLayers() {
 
 void CVeltraneDlg::OnSkyEmissiveRaysChanged() {
     const int item = m_skyEmissiveRays.GetCurSel();
-    if (item >= 0 && item < 3) {
+    if (item >= 0 && item < static_cast<int>(kRayCounts.size())) {
         m_settings.sky_emissive_ray_count = kRayCounts[item];
     }
 }
 
 void CVeltraneDlg::OnIndirectRaysChanged() {
     const int item = m_indirectRays.GetCurSel();
-    if (item >= 0 && item < 3) {
+    if (item >= 0 && item < static_cast<int>(kRayCounts.size())) {
         m_settings.indirect_ray_count = kRayCounts[item];
     }
 }

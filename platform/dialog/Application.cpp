@@ -27,7 +27,7 @@ bool Application::OnModuleAttach() {
 }
 
 void Application::OnModuleDetach() {
-    exitCode_ = ExitInstance();
+    ExitInstance(); // a module's exit code goes nowhere
 }
 
 Application* CurrentApplication() {

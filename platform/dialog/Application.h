@@ -38,8 +38,6 @@ public:
 
     // The name given to the constructor, else the module's file stem, else empty.
     std::string Name() const;
-    // The exit code returned by the last ExitInstance.
-    int ExitCode() const { return exitCode_; }
 
 private:
     bool OnModuleAttach() final;
@@ -47,7 +45,6 @@ private:
 
     std::string name_;
     std::string modulePath_;
-    int exitCode_ = 0;
 };
 
 // The application object of the current module state, or null (the host program, or a

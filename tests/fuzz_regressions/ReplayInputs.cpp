@@ -15,6 +15,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
+// The harness's regression folder, defined beside each harness's executable: this file is
+// compiled once for all of them.
+extern const char* const kRegressionFolder;
+
 namespace {
 
 // The harness's regression folder, or VELTRANE_REPLAY_DIR when set (to replay a corpus or a
@@ -22,7 +26,7 @@ namespace {
 std::filesystem::path InputFolder() {
     const char* other = std::getenv("VELTRANE_REPLAY_DIR");
     return other != nullptr && *other != '\0' ? std::filesystem::path(other)
-                                              : std::filesystem::path(VELTRANE_REGRESSION_DIR);
+                                              : std::filesystem::path(kRegressionFolder);
 }
 
 std::vector<std::string> SavedInputs() {

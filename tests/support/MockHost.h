@@ -2,6 +2,8 @@
 // GoogleMock doubles of the host editor and level interfaces, for tests that need a host to fail
 // in a particular way. Level-based behaviour belongs to the reference host; use these only for
 // failure injection and call-order checks. MockHostEditor::GetLevel returns the attached level.
+// Their constructors and destructors are defined once, in MockHost.cpp: that is where most of a
+// mock's code is made, and it is costly to compile in every test file.
 
 #include "host/HostEditor.h"
 
@@ -9,7 +11,8 @@
 
 class MockHostLevel : public IHostLevel {
 public:
-    virtual ~MockHostLevel() = default;
+    MockHostLevel();
+    virtual ~MockHostLevel();
 
     MOCK_METHOD(int, GetLevelHeader, (HostLevelHeader * header, std::uint32_t mask), (override));
     MOCK_METHOD(int, GetSectorCount, (), (override));
@@ -57,10 +60,8 @@ public:
 class MockHostEditor : public IHostEditor {
 public:
     // With a level, GetLevel returns it unless a test sets its own expectation.
-    explicit MockHostEditor(IHostLevel* level = nullptr) {
-        ON_CALL(*this, GetLevel()).WillByDefault(::testing::Return(level));
-    }
-    virtual ~MockHostEditor() = default;
+    explicit MockHostEditor(IHostLevel* level = nullptr);
+    virtual ~MockHostEditor();
 
     MOCK_METHOD(IHostLevel*, GetLevel, (), (override));
     MOCK_METHOD(void, SetEditMode, (int mode), (override));

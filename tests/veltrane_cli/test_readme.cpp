@@ -5,7 +5,7 @@
 #include "../support/TextLines.h"
 #include "../support/VeltraneRun.h"
 #include "refhost/LevelFile.h"
-#include "settings/SettingsCog.h"
+#include "settings/SettingsTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -158,11 +158,11 @@ TEST(Readme, SettingsTableIsTheOneHelpPrintsWithTheRealDefaults) {
     EXPECT_EQ(commandHelp.status, 0);
     EXPECT_EQ(TableRows(SplitLines(commandHelp.output)), printed);
 
-    // Below the header and rule rows: one row per setting, named as the level stores it, with
-    // the default a new level gets.
+    // Below the header and rule rows: one row per setting of the settings' table, named as the
+    // level stores it, with the default a new level gets.
     std::map<std::string, std::string> defaults;
-    for (const SettingsSymbol& symbol : SettingsSymbols()) {
-        defaults[std::string("`") + symbol.name + "`"] = std::to_string(symbol.defaultValue);
+    for (const BakeSetting& setting : kBakeSettings) {
+        defaults[std::string("`") + setting.name + "`"] = std::to_string(setting.defaultValue);
     }
     ASSERT_GT(printed.size(), 2u);
     std::map<std::string, std::string> listed;

@@ -162,6 +162,55 @@ TEST_F(VeltraneCliTest, UsageErrorsExitTwo) {
     }
 }
 
+TEST_F(VeltraneCliTest, ValuesOutsideASettingsRangeAreNamedWithTheRange) {
+    const auto level = WriteRoom();
+    struct Case {
+        const char* set;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"bake_sun_light=2", 2, "error: bake_sun_light takes 0 or 1\n"},
+             Case{"allow_light_cleave=yes", 2, "error: allow_light_cleave takes 0 or 1\n"},
+             Case{"indirect_ray_count=300", 2,
+                  "error: indirect_ray_count takes 256, 512 or 1024\n"},
+             Case{"sky_emissive_ray_count=2048", 2,
+                  "error: sky_emissive_ray_count takes 256, 512 or 1024\n"},
+             Case{"indirect_bounces=0", 3, "error: Enter an integer between 1 and 5.\n"},
+             Case{"normal_smoothing_angle=181", 3, "error: Enter an integer between 0 and 180.\n"},
+             Case{"sky_light=1", 2, "error: unknown setting 'sky_light'\n"},
+         }) {
+        SCOPED_TRACE(c.set);
+        const VeltraneRun run =
+            RunVeltraneLine("settings " + Quote(level) + " --set " + std::string(c.set));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+// The demo's settings go through the tool window as bake's do; its bake is the one of the
+// same-light check, so only the refusals are tried here.
+TEST_F(VeltraneCliTest, DemoRefusesSettingsAsBakeDoes) {
+    struct Case {
+        const char* set;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"tone_map=2", 2, "error: tone_map takes 0 or 1\n"},
+             Case{"colour=1", 2, "error: unknown setting 'colour'\n"},
+             Case{"indirect_bounces=6", 3, "error: Enter an integer between 1 and 5.\n"},
+         }) {
+        SCOPED_TRACE(c.set);
+        const std::filesystem::path folder = project.Path() / "demo";
+        const VeltraneRun run =
+            RunVeltraneLine("demo " + Quote(folder) + " --size 16x16 --set " + std::string(c.set));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(folder / "after.png")) << "nothing was baked";
+    }
+}
+
 TEST_F(VeltraneCliTest, LightAndInfo) {
     const auto level = WriteRoom();
     const VeltraneRun sun = RunVeltraneLine("light " + Quote(level) + " sun");

@@ -37,9 +37,6 @@ class FrameBuffer {
 public:
     FrameBuffer(int width, int height, const float3& background);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
     // A convex polygon as a fan of triangles from its first corner; colours are interpolated
     // over each triangle and toned per pixel.
     void DrawPolygon(const std::vector<ScreenVertex>& corners, const DrawMode& mode,

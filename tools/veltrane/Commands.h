@@ -47,9 +47,18 @@ int RunSettings(const LevelOptions& options, const WindowOptions& window);
 int RunLight(const LevelOptions& options, LightKind kind);
 int RunRender(const LevelOptions& options, const RenderSettings& render);
 int RunExport(const LevelOptions& options, const ExportOptions& exportOptions);
+// Renders the host's level as it is now; false, after printing the fault, when the PNG cannot be
+// written.
+// `inputs`: the files the command read, which the picture may not be.
+bool RenderTo(IHostEditor& host, const std::filesystem::path& png, const RenderSettings& settings,
+              const std::vector<std::filesystem::path>& inputs = {});
 // Exports the host's level, printing the notes, warnings and a summary; false, after printing
 // the fault, when the file cannot be written.
 // `inputs`: the files the command read, which the output may not be.
 bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportOptions& options,
               const std::vector<std::filesystem::path>& inputs = {});
-int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render);
+// `settings` go into the tool window before "Cleave All Shadows" and "Bake All" (the defaults
+// without them), as `bake --set` puts them.
+int RunDemo(const std::filesystem::path& folder, int threads,
+            const std::vector<std::pair<std::string, std::string>>& settings,
+            const RenderSettings& render);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <iostream>
 
-int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettings& render) {
+int RunDemo(const std::filesystem::path& folder, int threads,
+            const std::vector<std::pair<std::string, std::string>>& settings,
+            const RenderSettings& render) {
     vc::SetWorkerThreads(threads);
     std::string error;
     if (!WriteDemoProject(folder, &error)) {
@@ -26,7 +28,7 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
     const std::filesystem::path before = folder / "before.png";
     const std::filesystem::path after = folder / "after.png";
     const std::filesystem::path gltf = folder / "demo.glb";
-    if (!session.RenderTo(before, render)) {
+    if (!RenderTo(session.Host(), before, render, session.Inputs())) {
         return exitcode::kFileError;
     }
 
@@ -37,14 +39,23 @@ int RunDemo(const std::filesystem::path& folder, int threads, const RenderSettin
             std::cout << "error: " << error << std::endl;
             return exitcode::kFileError;
         }
+        for (const auto& [name, value] : settings) {
+            if (!plugin.SetSetting(name, value, &error)) {
+                std::cout << "error: " << error << std::endl;
+                return exitcode::kUsage;
+            }
+        }
         ProgressPrinter progress(plugin);
         plugin.Press(IDC_CLEAVE_ALL);
         plugin.Press(IDC_BAKE_ALL);
+        if (plugin.Stopped()) {
+            return exitcode::kStopped; // a value the tool window refused (said as an error)
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (!session.Save(options) || !session.RenderTo(after, render) ||
+    if (!session.Save(options) || !RenderTo(session.Host(), after, render, session.Inputs()) ||
         !ExportTo(session.Host(), gltf, ExportOptions{})) {
         return exitcode::kFileError;
     }

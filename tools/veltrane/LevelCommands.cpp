@@ -76,7 +76,7 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
     if (saveLevel && !session.Save(options)) {
         return exitcode::kFileError;
     }
-    if (window.png && !session.RenderTo(*window.png, RenderSettings{})) {
+    if (window.png && !RenderTo(session.Host(), *window.png, RenderSettings{}, session.Inputs())) {
         return exitcode::kFileError;
     }
     return exitcode::kOk;

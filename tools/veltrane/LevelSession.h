@@ -20,13 +20,10 @@ public:
     }
     // Saves atomically to the output (or over the level); prints the fault on failure.
     bool Save(const LevelOptions& options);
-    // Renders the level as it is now.
-    bool RenderTo(const std::filesystem::path& png, const RenderSettings& settings);
     // The settings stored in the level's settings cog, one "name = value" line each.
     void PrintStoredSettings() const;
 
     RefHost& Host() { return *host_; }
-    const std::filesystem::path& LevelPath() const { return levelPath_; }
     // The files the command reads: no output may be one of them.
     std::vector<std::filesystem::path> Inputs() const;
     // Checks the outputs against the inputs and one another; prints each refusal.

@@ -39,7 +39,8 @@ int ThreadsToUse(int requested) {
     return requested;
 }
 
-void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
+// --set NAME=VALUE, repeatable, into window.settings in the order given.
+void AddSetOption(CLI::App& command, WindowOptions& window) {
     command
         .add_option_function<std::vector<std::string>>(
             "--set",
@@ -55,6 +56,10 @@ void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
             },
             "put VALUE into the control of setting NAME first (repeatable)")
         ->type_name("NAME=VALUE");
+}
+
+void AddWindowOptions(CLI::App& command, WindowOptions& window, bool yesNo) {
+    AddSetOption(command, window);
     command.add_flag("--save-settings", window.saveSettings,
                      "also press \"Save Settings\" after setting the controls");
     if (yesNo) {
@@ -169,6 +174,7 @@ int main(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "write the example project, bake and render it");
     demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
     AddThreads(*demo, demoThreads);
+    AddSetOption(*demo, window);
     AddRenderOptions(*demo, render);
 
     auto* info = app.add_subcommand("info", "counts and stored settings of a level");
@@ -242,7 +248,7 @@ int main(int argc, char** argv) {
     demoThreads = ThreadsToUse(demoThreads);
     try {
         if (demo->parsed()) {
-            return RunDemo(demoFolder, demoThreads, render);
+            return RunDemo(demoFolder, demoThreads, window.settings, render);
         }
         if (info->parsed()) {
             return RunInfo(level);

@@ -4,10 +4,11 @@
 
 #include "host/HostBakeMonitor.h"
 #include "platform/dialog/Window.h"
-#include "platform/module/ModuleLoader.h"
 #include "refhost/RefHost.h"
+#include "tools/pluginhost/PluginLoader.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,11 +44,8 @@ private:
 
     RefHost& host_;
     CleaveAnswer answer_;
-    vmod::ModuleRef module_;
+    std::optional<PluginLoader> plugin_;
     dlg::Window* window_ = nullptr;
     bool validationStopped_ = false;
     bool declined_ = false;
 };
-
-// The plug-in module to open: $VELTRANE_PLUGIN when set, else the one built with this tool.
-std::filesystem::path DefaultPluginPath();

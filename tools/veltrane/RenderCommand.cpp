@@ -5,14 +5,14 @@
 
 #include <iostream>
 
-bool LevelSession::RenderTo(const std::filesystem::path& png, const RenderSettings& settings) {
+bool RenderTo(IHostEditor& host, const std::filesystem::path& png, const RenderSettings& settings,
+              const std::vector<std::filesystem::path>& inputs) {
     RenderOptions options;
     options.view = settings.top ? RenderOptions::View::Top : RenderOptions::View::Iso;
     options.width = settings.width;
     options.height = settings.height;
     std::string error;
-    const std::vector<std::filesystem::path> inputs = Inputs();
-    if (!RenderLevelToPng(*host_, options, png, &error, inputs)) {
+    if (!RenderLevelToPng(host, options, png, &error, inputs)) {
         std::cout << "error: " << png.string() << ": " << error << std::endl;
         return false;
     }
@@ -24,5 +24,7 @@ int RunRender(const LevelOptions& options, const RenderSettings& render) {
     if (!session.OpenToRead(options) || !session.CheckOutputs({*options.output})) {
         return exitcode::kFileError;
     }
-    return session.RenderTo(*options.output, render) ? exitcode::kOk : exitcode::kFileError;
+    return RenderTo(session.Host(), *options.output, render, session.Inputs())
+               ? exitcode::kOk
+               : exitcode::kFileError;
 }
