@@ -11,10 +11,10 @@ namespace editor {
 namespace {
 
 constexpr int kClickSlopPixels = 4;
-// Frames of more parts than this are drawn in steps while a command runs (about a tenth of the
-// 3,600-room level's frame).
-constexpr std::uint64_t kPartsAtOnce = 60000;
-constexpr double kStepMs = 25.0; // what one step aims to take
+// Frames of more parts than this are drawn in steps while a command runs (a few milliseconds of
+// software rendering on an idle core).
+constexpr std::uint64_t kPartsAtOnce = 20000;
+constexpr double kStepMs = 20.0; // what one step aims to take
 
 namespace SectorBit {
 constexpr std::uint8_t Hidden = 1;
@@ -243,6 +243,7 @@ void LevelView::paintGL() {
     }
     if (completeVersion_ != version_ && !stepTimer_.isActive()) {
         stepDone_ = 0;
+        stepCleared_ = false;
         stepTimer_.start();
     }
 }
@@ -258,16 +259,25 @@ void LevelView::DrawStep() {
         drawingFrame_ = std::make_unique<QOpenGLFramebufferObject>(
             pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
         stepDone_ = 0;
+        stepCleared_ = false;
     }
     if (stepVersion_ != version_) {
         stepVersion_ = version_; // what is shown changed: the frame starts again
         stepDone_ = 0;
+        stepCleared_ = false;
     }
     drawingFrame_->bind();
     renderer_.Viewport(pixels.width(), pixels.height());
-    if (stepDone_ == 0) {
+    if (stepDone_ == 0 && !stepCleared_) {
+        // The first step only takes the changes in (a level's vertices may be tens of
+        // megabytes) and clears; drawing starts with the next one.
         UploadChanges();
         renderer_.Clear();
+        renderer_.Finish();
+        stepCleared_ = true;
+        drawingFrame_->release();
+        doneCurrent();
+        return;
     }
     const DrawState state = CurrentState();
     const std::uint64_t total = renderer_.FrameParts(state);

@@ -128,6 +128,7 @@ private:
     std::uint64_t stepVersion_ = kNoFrame;
     std::uint64_t completeVersion_ = kNoFrame;
     std::uint64_t stepDone_ = 0;
+    bool stepCleared_ = false; // the frame being drawn has taken the changes in and is clear
     std::uint64_t stepBatch_ = 20000;
     std::uint64_t lightVersion_ = 0;
     bool lightPending_ = false;

@@ -230,14 +230,15 @@ void ViewRenderer::Release() {
 }
 
 void ViewRenderer::UploadSurfaces(const ViewMesh& mesh) {
-    // Opaque triangles first, translucent ones after them in the same buffer.
-    std::vector<SurfaceVertex> all;
-    all.reserve(mesh.opaque.size() + mesh.translucent.size());
-    all.insert(all.end(), mesh.opaque.begin(), mesh.opaque.end());
-    all.insert(all.end(), mesh.translucent.begin(), mesh.translucent.end());
+    // Opaque triangles first, translucent ones after them in the same buffer, each copied
+    // straight from the mesh (a large level's vertices are tens of megabytes).
+    const auto opaqueBytes = static_cast<GLsizeiptr>(mesh.opaque.size() * sizeof(SurfaceVertex));
+    const auto translucentBytes =
+        static_cast<GLsizeiptr>(mesh.translucent.size() * sizeof(SurfaceVertex));
     glBindBuffer(GL_ARRAY_BUFFER, surfaceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(SurfaceVertex)),
-                 all.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, opaqueBytes + translucentBytes, nullptr, GL_STATIC_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, opaqueBytes, mesh.opaque.data());
+    glBufferSubData(GL_ARRAY_BUFFER, opaqueBytes, translucentBytes, mesh.translucent.data());
     opaqueCount_ = static_cast<GLsizei>(mesh.opaque.size());
     translucentCount_ = static_cast<GLsizei>(mesh.translucent.size());
 }
