@@ -73,10 +73,13 @@ public:
             reporting_.exchange(true, std::memory_order_acquire)) {
             return;
         }
-        // Read under the flag, so that reports never go backwards; the end report says "all".
+        // Read under the flag, so that reports only go forward; the end report says "all".
         const std::uint64_t done = done_.load(std::memory_order_relaxed);
-        if (done < total_ && !Cancelled() && !(*watch_.observer)(program_, done, total_)) {
-            cancelled_.store(true, std::memory_order_relaxed);
+        if (done > lastReported_ && done < total_ && !Cancelled()) {
+            lastReported_ = done;
+            if (!(*watch_.observer)(program_, done, total_)) {
+                cancelled_.store(true, std::memory_order_relaxed);
+            }
         }
         nextReport_.store(Now() + watch_.interval.count(), std::memory_order_relaxed);
         reporting_.store(false, std::memory_order_release);
@@ -93,6 +96,7 @@ private:
     GroupRunner::Watch watch_;
     std::uint64_t total_;
     std::atomic<std::uint64_t> done_{0};
+    std::uint64_t lastReported_ = 0; // written only by the worker that holds `reporting_`
     std::atomic<std::int64_t> nextReport_;
     std::atomic<bool> reporting_{false};
     std::atomic<bool> cancelled_{false};
