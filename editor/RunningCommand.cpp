@@ -35,7 +35,15 @@ void RunningCommand::Run(const std::function<void()>& work) {
     probe.start();
 
     std::thread worker([&] {
-        work();
+        // The dialog layer catches what a command's handlers throw; anything else must not end
+        // the editor with the user's unsaved level in it.
+        try {
+            work();
+        } catch (...) {
+            QMetaObject::invokeMethod(
+                this, [this] { display_.showProgress(command_ + ": failed", -1); },
+                Qt::QueuedConnection);
+        }
         // Queued after every report the work made, so those are shown before the loop ends.
         QMetaObject::invokeMethod(
             this, [&loop] { loop.quit(); }, Qt::QueuedConnection);
