@@ -355,6 +355,9 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
     lastWaitMs_ = command.LongestWaitMs();
     lastFirstLight_ = command.FirstLightSeconds();
 
+    if (command.Faulted()) {
+        AppendMessage(kHostMessage_Error, tr("%1 stopped with an unexpected fault.").arg(label));
+    }
     if (command.CancelRequested() && transaction.RollBack()) {
         AppendMessage(kHostMessage_Info, tr("The bake was cancelled; the level is as it was."));
     }

@@ -40,9 +40,7 @@ void RunningCommand::Run(const std::function<void()>& work) {
         try {
             work();
         } catch (...) {
-            QMetaObject::invokeMethod(
-                this, [this] { display_.showProgress(command_ + ": failed", -1); },
-                Qt::QueuedConnection);
+            faulted_ = true;
         }
         // Queued after every report the work made, so those are shown before the loop ends.
         QMetaObject::invokeMethod(

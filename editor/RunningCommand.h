@@ -41,6 +41,8 @@ public:
     // the work has ended and every report it made has been shown.
     void Run(const std::function<void()>& work);
 
+    // Something the dialog layer did not catch ended the work.
+    bool Faulted() const { return faulted_; }
     // The user's Cancel: the plug-in hears it as the answer to its next report.
     void RequestCancel() { cancel_ = true; }
     bool CancelRequested() const { return cancel_; }
@@ -61,6 +63,7 @@ private:
     Display display_;
     bool paced_;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> faulted_{false};
     std::int64_t longestWait_ = 0;
     double firstLight_ = -1.0;
     QElapsedTimer clock_;                    // since the command began; read by any thread
