@@ -26,6 +26,17 @@ inline BakeSettings NothingEnabled() {
     return s;
 }
 
+// Two stone rooms joined by an open wall, a point light in the first.
+inline LevelBuilder TwoLitRooms() {
+    LevelBuilder b;
+    b.SetStyle({.material = "stone.mat"});
+    b.AddBox({0, 0, 0}, {10, 10, 10});
+    b.AddBox({10, 0, 0}, {20, 10, 10});
+    b.AddOpenWall(0, 1);
+    b.AddLight({.position = {5, 5, 5}, .range = 40});
+    return b;
+}
+
 class BakeTest : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -7,20 +7,6 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
-LevelBuilder TwoLitRooms() {
-    LevelBuilder b;
-    b.SetStyle({.material = "stone.mat"});
-    b.AddBox({0, 0, 0}, {10, 10, 10});
-    b.AddBox({10, 0, 0}, {20, 10, 10});
-    b.AddOpenWall(0, 1);
-    b.AddLight({.position = {5, 5, 5}, .range = 40});
-    return b;
-}
-
-} // namespace
-
 TEST_F(BakeTest, DeviceInitialisationFailures) {
     struct Case {
         const char* failingProgram; // null: fail something else, see below

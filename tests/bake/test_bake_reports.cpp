@@ -12,12 +12,7 @@
 namespace {
 
 LevelBuilder LitRoomsWithSunAndSky() {
-    LevelBuilder b;
-    b.SetStyle({.material = "stone.mat"});
-    b.AddBox({0, 0, 0}, {10, 10, 10});
-    b.AddBox({10, 0, 0}, {20, 10, 10});
-    b.AddOpenWall(0, 1);
-    b.AddLight({.position = {5, 5, 5}, .range = 40});
+    LevelBuilder b = TwoLitRooms();
     b.AddLight({.position = {30, 80, 20}, .flags = 0x2}); // sun
     b.AddLight({.position = {0, 50, 0}, .flags = 0x4});   // sky
     b.AddLight({.position = {5, 5, 5}, .flags = 0x20});   // ambient
