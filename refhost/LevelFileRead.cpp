@@ -3,9 +3,9 @@
 #include "refhost/JsonFault.h"
 #include "refhost/LevelCheck.h"
 #include "refhost/LevelFile.h"
+#include "refhost/NumberLimits.h"
 #include "refhost/ProjectFiles.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -116,8 +116,8 @@ double ReadDouble(const Json& value, const Place& place) {
         Fail(place, "expected a number");
     }
     const double number = value.get<double>();
-    if (!std::isfinite(number)) {
-        Fail(place, "the number is not finite");
+    if (std::string fault = FiniteNumberFault(number); !fault.empty()) {
+        Fail(place, fault);
     }
     return number;
 }
@@ -125,8 +125,8 @@ double ReadDouble(const Json& value, const Place& place) {
 // A number the bake takes in single precision, kept as read.
 double ReadSingleRange(const Json& value, const Place& place) {
     const double number = ReadDouble(value, place);
-    if (std::fabs(number) > static_cast<double>(FLT_MAX)) {
-        Fail(place, "the number is out of single-precision range");
+    if (std::string fault = SingleRangeFault(number); !fault.empty()) {
+        Fail(place, fault);
     }
     return number;
 }

@@ -103,6 +103,18 @@ public:
     void StartLightsUndo(std::u16string label);
     // Removes the last undo step without restoring anything; false when there is none.
     bool DiscardUndoStep();
+    // Folds the last undo step into the one before it, which keeps its label: undoing it then
+    // restores what either step would have (each sector as the earlier step found it). False
+    // when there are fewer than two steps.
+    bool MergeLastUndoSteps();
+
+    // Light edits of the embedding editor's own (its panels and its view), counted as edits.
+    // Indices after an inserted or removed light move by one, as the light list does, and the
+    // selected light in the lights edit mode follows its light (a removed one is deselected).
+    bool ReplaceLight(int index, const RefLight& light);
+    // Inserts at `index` (clamped to the list); returns the new light's index.
+    int InsertLight(int index, const RefLight& light);
+    bool RemoveLight(int index);
 
     // Counts the changes made to the level through the host interfaces and by Undo, so that an
     // editor can tell whether a command changed anything. Edits made through Level() are the

@@ -188,3 +188,82 @@ TEST(HostState, SelectionLayersModesCommitsAndWindow) {
     EXPECT_EQ(host.GetWindowHandle(0), &owner);
     EXPECT_EQ(host.GetLevel(), static_cast<IHostLevel*>(&host));
 }
+
+namespace {
+
+RefLight LightAt(double x, std::uint32_t flags = 0) {
+    RefLight light;
+    light.position = {x, 1, 1};
+    light.flags = flags;
+    return light;
+}
+
+} // namespace
+
+TEST(HostLightEdits, TheSelectedLightFollowsItsLightWhenIndicesMove) {
+    RefHost host(MakeTwoRooms().level);
+    for (int i = 0; i < 4; ++i) {
+        host.InsertLight(i, LightAt(i));
+    }
+    host.SetEditMode(kHostEditMode_Lights);
+    host.SelectItem(2);
+
+    EXPECT_EQ(host.InsertLight(1, LightAt(9)), 1);
+    EXPECT_EQ(host.SelectedItem(), 3);              // still the light at x = 2
+    EXPECT_EQ(host.InsertLight(99, LightAt(8)), 5); // clamped to the end
+    EXPECT_EQ(host.SelectedItem(), 3);
+    EXPECT_TRUE(host.RemoveLight(0));
+    EXPECT_EQ(host.SelectedItem(), 2);
+    EXPECT_EQ(host.Level().lights[2].position.x, 2.0);
+    EXPECT_TRUE(host.RemoveLight(2));
+    EXPECT_EQ(host.SelectedItem(), -1);
+    EXPECT_FALSE(host.RemoveLight(4));
+    EXPECT_FALSE(host.ReplaceLight(-1, LightAt(0)));
+
+    // Outside the lights mode the selected item is some other kind of thing: left alone.
+    host.SetEditMode(0);
+    host.SelectItem(1);
+    host.RemoveLight(0);
+    EXPECT_EQ(host.SelectedItem(), 1);
+}
+
+TEST(HostLightEdits, EachEditCountsAndUndoesInALightsStep) {
+    RefHost host(MakeTwoRooms().level);
+    host.InsertLight(0, LightAt(0, 0x2));
+    const std::string before = WriteLevel(host.Level());
+    const std::uint64_t edits = host.EditCount();
+
+    host.StartLightsUndo(u"Delete Light 0");
+    ASSERT_TRUE(host.RemoveLight(0));
+    host.StartLightsUndo(u"Add Light 0");
+    host.InsertLight(0, LightAt(5));
+    ASSERT_TRUE(host.ReplaceLight(0, LightAt(6)));
+    EXPECT_EQ(host.EditCount(), edits + 3);
+
+    ASSERT_TRUE(host.Undo());
+    EXPECT_TRUE(host.Level().lights.empty());
+    ASSERT_TRUE(host.Undo());
+    EXPECT_EQ(WriteLevel(host.Level()), before);
+}
+
+TEST(HostLightEdits, MergedStepsUndoTogetherKeepingTheEarlierLabelAndSnapshots) {
+    RefHost host(MakeTwoRooms().level);
+    host.InsertLight(0, LightAt(0));
+    const std::string before = WriteLevel(host.Level());
+
+    EXPECT_FALSE(host.MergeLastUndoSteps());
+    host.StartLightsUndo(u"Move Light 0");
+    host.ReplaceLight(0, LightAt(3));
+    ASSERT_EQ(host.StartUndo(u"Veltrane"), 1);
+    host.AddUndoSector(0, 0, 2);
+    host.SetVertexLight(0, 0, 0, 1, 2, 3, 4);
+    host.AddUndoSector(0, 0, 2); // taken already: the first snapshot stays
+    host.SetVertexLight(0, 0, 1, 1, 2, 3, 4);
+
+    ASSERT_TRUE(host.MergeLastUndoSteps());
+    ASSERT_EQ(host.UndoSteps().size(), 1u);
+    EXPECT_EQ(host.UndoSteps()[0].label, u"Move Light 0");
+    EXPECT_EQ(host.UndoSteps()[0].calls.size(), 2u);
+    ASSERT_TRUE(host.Undo());
+    EXPECT_EQ(WriteLevel(host.Level()), before);
+}
