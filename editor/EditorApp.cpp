@@ -67,8 +67,21 @@ bool IsPassName(const QString& name) {
     return names.contains(name);
 }
 
-int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, bool bake,
-                   const QString& afterPass) {
+struct ScreenshotRequest {
+    QString file;
+    QString level;
+    bool toolWindow = false;
+    bool bake = false;
+    QString afterPass;
+    int selectLight = -1; // none
+};
+
+int TakeScreenshot(const ScreenshotRequest& request) {
+    const QString& file = request.file;
+    const QString& level = request.level;
+    const bool toolWindow = request.toolWindow;
+    const bool bake = request.bake;
+    const QString& afterPass = request.afterPass;
     // Refused before the level is loaded and baked, when the picture could never be written.
     const std::filesystem::path inputs[] = {level.toStdString()};
     if (const std::string problem = CheckOutputPath(file.toStdString(), inputs); !problem.empty()) {
@@ -85,6 +98,16 @@ int TakeScreenshot(const QString& file, const QString& level, bool toolWindow, b
     }
     Settle();
     dlg::ClearMessageBoxLog();
+    if (request.selectLight >= 0) {
+        const std::size_t lights = window.Document().Level().lights.size();
+        if (static_cast<std::size_t>(request.selectLight) >= lights) {
+            std::cout << "error: --select-light " << request.selectLight << ": the level has "
+                      << lights << " lights" << std::endl;
+            return exitcode::kUsage;
+        }
+        window.Document().SelectLight(request.selectLight);
+        Settle();
+    }
     if (toolWindow || bake) {
         window.Action("veltrane")->trigger();
         Settle();
@@ -153,6 +176,10 @@ struct CommandLine {
                                                  "and show it in the picture"};
     QCommandLineOption bake{"bake", "with --screenshot: press \"Bake All\" in the tool window "
                                     "first (shown only with --tool-window)"};
+    QCommandLineOption selectLight{
+        "select-light",
+        "with --screenshot: select light INDEX first (its marker, range and properties show)",
+        "INDEX"};
     QCommandLineOption afterPass{
         "after-pass",
         "with --bake: take the picture when the view shows the light after pass NAME (sun, "
@@ -166,11 +193,12 @@ struct CommandLine {
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
-        parser.addOptions({screenshot, toolWindow, bake, afterPass});
+        parser.addOptions({screenshot, toolWindow, bake, afterPass, selectLight});
     }
 };
 
 void SetApplicationNames() {
+    QCoreApplication::setOrganizationName("Veltrane");
     QCoreApplication::setApplicationName("Veltrane Editor");
     QCoreApplication::setApplicationVersion(VELTRANE_VERSION);
 }
@@ -275,6 +303,7 @@ int RunEditor(QApplication& app) {
     const QCommandLineOption& toolWindow = line.toolWindow;
     const QCommandLineOption& bake = line.bake;
     const QCommandLineOption& afterPass = line.afterPass;
+    const QCommandLineOption& selectLight = line.selectLight;
     if (!parser.parse(app.arguments())) {
         std::cerr << parser.errorText().toStdString() << "\n";
         return exitcode::kUsage;
@@ -287,20 +316,28 @@ int RunEditor(QApplication& app) {
     }
     const QStringList levels = parser.positionalArguments();
     if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||
-        (!parser.isSet(screenshot) && (parser.isSet(toolWindow) || parser.isSet(bake))) ||
+        (!parser.isSet(screenshot) &&
+         (parser.isSet(toolWindow) || parser.isSet(bake) || parser.isSet(selectLight))) ||
         (parser.isSet(afterPass) && !parser.isSet(bake))) {
         std::cerr << "usage: veltrane-editor [LEVEL]\n"
-                     "       veltrane-editor --screenshot FILE [--tool-window] [--bake "
-                     "[--after-pass NAME]] LEVEL\n";
+                     "       veltrane-editor --screenshot FILE [--tool-window] "
+                     "[--select-light INDEX] [--bake [--after-pass NAME]] LEVEL\n";
         return exitcode::kUsage;
     }
     if (parser.isSet(afterPass) && !IsPassName(parser.value(afterPass))) {
         std::cerr << "--after-pass takes sun, lights, sky or bounce1 to bounce5\n";
         return exitcode::kUsage;
     }
+    bool indexRead = true;
+    const int lightIndex =
+        parser.isSet(selectLight) ? parser.value(selectLight).toInt(&indexRead) : -1;
+    if (!indexRead || (parser.isSet(selectLight) && lightIndex < 0)) {
+        std::cerr << "--select-light takes the index of a light (0, 1, ...)\n";
+        return exitcode::kUsage;
+    }
     if (parser.isSet(screenshot)) {
-        return TakeScreenshot(parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
-                              parser.isSet(bake), parser.value(afterPass));
+        return TakeScreenshot({parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
+                               parser.isSet(bake), parser.value(afterPass), lightIndex});
     }
     MainWindow window(MainWindow::Mode::Interactive, DefaultPluginPath());
     window.show();

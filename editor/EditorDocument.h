@@ -49,6 +49,22 @@ public:
     bool IsLayerShown(int layer) const;
     void SetLayerShown(int layer, bool shown);
 
+    // Lights. The selected light is the host's selected item in its lights edit mode (-1 for
+    // none), as the plug-in's light tools set it.
+    int SelectedLight() const;
+    void SelectLight(int index);
+    // Each committed change of the lights is one undo step named by `label`; it tells the views
+    // (lightsChanged) and whoever follows edits (lightEdited). False when nothing changed.
+    bool ChangeLight(int index, const RefLight& light, const QString& label);
+    // Adds a light at the end of the list and selects it; returns its index.
+    int AddLight(const RefLight& light);
+    // A copy of the light, added after the last light and selected; returns its index, or -1.
+    int DuplicateLight(int index);
+    bool DeleteLight(int index);
+    // Whether the light lies in no sector (the host's own search); never for the sun and the
+    // sky, whose positions are no place in the level.
+    bool IsOutsideEverySector(int index);
+
     bool CanUndo() const { return !host_.UndoSteps().empty(); }
     QString UndoLabel() const;
     bool Undo();
@@ -66,12 +82,17 @@ signals:
     void levelChanged();
     // The lights or the host's selected light may differ (after any command).
     void lightsChanged();
+    // The host's selected light changed, and nothing else.
+    void lightSelectionChanged();
+    // A light edit of the editor's own was committed (not a plug-in command, not an undo).
+    void lightEdited();
     void selectionChanged();
     void layersChanged();
     void modifiedChanged(bool modified);
     void messagePosted(int level, const QString& text);
 
 private:
+    void CommitLightEdit();
     void ForgetCommandEdits();
     void SetSavedNow();
     void EmitModified();

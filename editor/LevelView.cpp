@@ -1,11 +1,14 @@
 #include "editor/LevelView.h"
 
+#include "editor/LightDrag.h"
 #include "editor/Picking.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace editor {
 namespace {
@@ -14,7 +17,9 @@ constexpr int kClickSlopPixels = 4;
 // Frames of more parts than this are drawn in steps while a command runs (a few milliseconds of
 // software rendering on an idle core).
 constexpr std::uint64_t kPartsAtOnce = 20000;
-constexpr double kStepMs = 20.0; // what one step aims to take
+constexpr double kStepMs = 20.0;        // what one step aims to take
+constexpr float kMarkerLargest = 22.0f; // pixels
+constexpr int kSphereSegments = 48;     // per circle of the range sphere
 
 namespace SectorBit {
 constexpr std::uint8_t Hidden = 1;
@@ -85,6 +90,59 @@ void LevelView::Presented(std::uint64_t version) {
 
 void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
     markers_ = std::move(markers);
+    previewLight_ = -1;
+    markersDirty_ = true;
+    Changed();
+}
+
+void LevelView::SetMarkersShown(bool shown) {
+    markersShown_ = shown;
+    Changed();
+}
+
+void LevelView::SetRangeSphere(const QVector3D& center, float radius) {
+    rangeLines_.clear();
+    if (radius > 0.0f && std::isfinite(radius)) {
+        // Three great circles, about the level's axes.
+        rangeLines_.reserve(3 * kSphereSegments * 6);
+        const auto point = [&](int circle, int k) {
+            const double a = 2.0 * std::numbers::pi * k / kSphereSegments;
+            const auto c = static_cast<float>(std::cos(a) * radius);
+            const auto s = static_cast<float>(std::sin(a) * radius);
+            const QVector3D offset = circle == 0   ? QVector3D(c, s, 0)
+                                     : circle == 1 ? QVector3D(c, 0, s)
+                                                   : QVector3D(0, c, s);
+            return center + offset;
+        };
+        for (int circle = 0; circle < 3; ++circle) {
+            for (int k = 0; k < kSphereSegments; ++k) {
+                for (const QVector3D& p : {point(circle, k), point(circle, k + 1)}) {
+                    rangeLines_.insert(rangeLines_.end(), {p.x(), p.y(), p.z()});
+                }
+            }
+        }
+    }
+    overlayDirty_ = true;
+    Changed();
+}
+
+void LevelView::PreviewLight(int light, const QVector3D& position) {
+    // The range sphere goes with the light.
+    for (const MarkerVertex& marker : markers_) {
+        if (marker.light == light && !rangeLines_.empty()) {
+            const QVector3D from =
+                previewLight_ == light ? previewPosition_ : ToVector(marker.position);
+            const QVector3D by = position - from;
+            for (std::size_t i = 0; i + 2 < rangeLines_.size(); i += 3) {
+                rangeLines_[i] += by.x();
+                rangeLines_[i + 1] += by.y();
+                rangeLines_[i + 2] += by.z();
+            }
+            overlayDirty_ = true;
+        }
+    }
+    previewLight_ = light;
+    previewPosition_ = position;
     markersDirty_ = true;
     Changed();
 }
@@ -170,7 +228,7 @@ QPointF LevelView::Project(const QVector3D& point) const {
 
 void LevelView::initializeGL() {
     if (renderer_.Initialize()) {
-        meshDirty_ = markersDirty_ = stateDirty_ = true;
+        meshDirty_ = markersDirty_ = stateDirty_ = overlayDirty_ = true;
     }
 }
 
@@ -184,15 +242,11 @@ void LevelView::UploadChanges() {
     }
     meshDirty_ = lightDirty_ = false;
     if (markersDirty_) {
-        std::vector<MarkerVertex> shown;
-        shown.reserve(markers_.size());
-        for (const MarkerVertex& marker : markers_) {
-            if (!hiddenLayers_.contains(marker.layer)) {
-                shown.push_back(marker);
-            }
-        }
-        renderer_.UploadMarkers(shown);
-        markersDirty_ = false;
+        UploadMarkers();
+    }
+    if (overlayDirty_) {
+        renderer_.UploadOverlay(rangeLines_);
+        overlayDirty_ = false;
     }
     if (stateDirty_) {
         if (sectorState_.empty()) {
@@ -203,6 +257,23 @@ void LevelView::UploadChanges() {
     }
 }
 
+void LevelView::UploadMarkers() {
+    std::vector<MarkerVertex> shown;
+    shown.reserve(markers_.size());
+    for (const MarkerVertex& marker : markers_) {
+        if (!hiddenLayers_.contains(marker.layer)) {
+            shown.push_back(marker);
+            if (marker.light == previewLight_) {
+                shown.back().position[0] = previewPosition_.x();
+                shown.back().position[1] = previewPosition_.y();
+                shown.back().position[2] = previewPosition_.z();
+            }
+        }
+    }
+    renderer_.UploadMarkers(shown);
+    markersDirty_ = false;
+}
+
 DrawState LevelView::CurrentState() const {
     const float aspect = static_cast<float>(width()) / static_cast<float>(std::max(height(), 1));
     DrawState state;
@@ -211,7 +282,10 @@ DrawState LevelView::CurrentState() const {
     state.lit = shade_ == ShadeMode::Lit;
     state.wireframe = wireframe_;
     state.anySelected = anySelected_;
-    state.markerSize = 14.0f * static_cast<float>(devicePixelRatioF());
+    state.markersShown = markersShown_;
+    state.markerSize = kMarkerLargest * static_cast<float>(devicePixelRatioF());
+    const double halfField = OrbitCamera::kFieldOfViewDegrees * std::numbers::pi / 360.0;
+    state.pixelsPerUnit = static_cast<float>(PixelSize().height() / (2.0 * std::tan(halfField)));
     return state;
 }
 
@@ -305,10 +379,88 @@ void LevelView::DrawStep() {
 
 // --- input ------------------------------------------------------------------------------
 
+Ray3 LevelView::RayAt(const QPointF& point) const {
+    return camera_.RayThrough(static_cast<float>(point.x()), static_cast<float>(point.y()), width(),
+                              height());
+}
+
+std::vector<int> LevelView::MarkersAt(const QPointF& point) const {
+    const DrawState state = CurrentState();
+    const float ratio = static_cast<float>(devicePixelRatioF());
+    const Ray3 ray = RayAt(point);
+    const auto wall = PickSurface(mesh_, ray, [this](int sector) { return SectorShown(sector); });
+    std::vector<std::pair<float, int>> found; // distance along the ray, light
+    for (const MarkerVertex& marker : markers_) {
+        const bool selected = (marker.flags & MarkerFlag::Selected) != 0;
+        if (hiddenLayers_.contains(marker.layer) || (!markersShown_ && !selected)) {
+            continue;
+        }
+        const QVector3D at =
+            marker.light == previewLight_ ? previewPosition_ : ToVector(marker.position);
+        const QVector4D clip = state.viewProjection * QVector4D(at, 1.0f);
+        if (clip.w() <= 1e-4f) {
+            continue;
+        }
+        const QPointF onScreen((clip.x() / clip.w() + 1.0) * 0.5 * width(),
+                               (1.0 - clip.y() / clip.w()) * 0.5 * height());
+        const float radius = 0.5f * MarkerPixelSize(state, clip.w(), selected) / ratio + 1.0f;
+        const QPointF off = onScreen - point;
+        if (off.x() * off.x() + off.y() * off.y() > double(radius * radius)) {
+            continue;
+        }
+        const float along = QVector3D::dotProduct(at - ray.origin, ray.direction);
+        if (!selected && wall && wall->distance < along * (1.0f - 1e-3f)) {
+            continue; // behind a wall: not drawn, so not chosen
+        }
+        found.emplace_back(along, marker.light);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<int> lights;
+    for (const auto& [along, light] : found) {
+        lights.push_back(light);
+    }
+    return lights;
+}
+
+void LevelView::ClickLight(const std::vector<int>& under) {
+    // A second click where markers overlap chooses the next of them.
+    int chosen = under.front();
+    for (std::size_t i = 0; i < under.size(); ++i) {
+        const int light = under[i];
+        const bool selected = std::any_of(markers_.begin(), markers_.end(), [&](const auto& m) {
+            return m.light == light && (m.flags & MarkerFlag::Selected) != 0;
+        });
+        if (selected) {
+            chosen = under[(i + 1) % under.size()];
+            break;
+        }
+    }
+    emit lightClicked(chosen);
+}
+
+void LevelView::DragLight(const QPointF& point, bool done) {
+    const Ray3 ray = RayAt(point);
+    QVector3D moved;
+    if (dragVertical_) {
+        if (const auto height = HeightUnderCursor(ray, dragLightAt_)) {
+            moved = QVector3D(0, 0, *height - dragFrom_.z());
+        }
+    } else if (const auto hit = HitHorizontalPlane(ray, dragLightAt_.z())) {
+        moved = QVector3D(hit->x() - dragFrom_.x(), hit->y() - dragFrom_.y(), 0);
+    }
+    emit lightDragged(dragLight_, moved, dragVertical_, done);
+}
+
 void LevelView::mousePressEvent(QMouseEvent* event) {
     pressPos_ = lastPos_ = event->position().toPoint();
     dragged_ = false;
     dragButton_ = event->button();
+    dragLight_ = -1;
+    pressMarkers_.clear();
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+    if (lightEditing_ && event->button() == Qt::LeftButton && plain) {
+        pressMarkers_ = MarkersAt(event->position());
+    }
     setFocus(Qt::MouseFocusReason);
 }
 
@@ -320,6 +472,37 @@ void LevelView::mouseMoveEvent(QMouseEvent* event) {
         dragged_ = true;
     }
     if (!dragged_ || dragButton_ == Qt::NoButton) {
+        return;
+    }
+    if (dragLight_ < 0 && !pressMarkers_.empty() && dragButton_ == Qt::LeftButton) {
+        // The drag takes the selected light when it is under the press, else the nearest.
+        dragLight_ = pressMarkers_.front();
+        bool selected = false;
+        for (int light : pressMarkers_) {
+            for (const MarkerVertex& m : markers_) {
+                if (m.light == light && (m.flags & MarkerFlag::Selected) != 0) {
+                    dragLight_ = light;
+                    selected = true;
+                }
+            }
+        }
+        if (!selected) {
+            emit lightClicked(dragLight_);
+        }
+        for (const MarkerVertex& m : markers_) {
+            if (m.light == dragLight_) {
+                dragLightAt_ = ToVector(m.position);
+            }
+        }
+        dragVertical_ = (event->modifiers() & Qt::AltModifier) != 0;
+        const Ray3 ray = RayAt(pressPos_);
+        const auto height = HeightUnderCursor(ray, dragLightAt_);
+        const auto hit = HitHorizontalPlane(ray, dragLightAt_.z());
+        dragFrom_ = dragVertical_ ? QVector3D(0, 0, height.value_or(dragLightAt_.z()))
+                                  : hit.value_or(dragLightAt_);
+    }
+    if (dragLight_ >= 0) {
+        DragLight(event->position(), false);
         return;
     }
     const bool pan = dragButton_ == Qt::MiddleButton ||
@@ -336,14 +519,42 @@ void LevelView::mouseReleaseEvent(QMouseEvent* event) {
     const bool click =
         !dragged_ && event->button() == Qt::LeftButton && dragButton_ == Qt::LeftButton;
     dragButton_ = Qt::NoButton;
-    if (!click || !pickingEnabled_) {
+    if (dragLight_ >= 0) {
+        DragLight(event->position(), true);
+        dragLight_ = -1;
+        return;
+    }
+    if (!click) {
+        return;
+    }
+    if (lightEditing_ && !pressMarkers_.empty()) {
+        ClickLight(pressMarkers_);
         return;
     }
     const QPointF pos = event->position();
-    const Ray3 ray = camera_.RayThrough(static_cast<float>(pos.x()), static_cast<float>(pos.y()),
-                                        width(), height());
+    const Ray3 ray = RayAt(pos);
     const auto hit = PickSurface(mesh_, ray, [this](int sector) { return SectorShown(sector); });
     const bool toggle = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (toggle && addLightTool_) {
+        if (hit && lightEditing_) {
+            const PickPolygon* polygon = nullptr;
+            for (const PickPolygon& p : mesh_.polygons) {
+                if (p.sector == hit->sector && p.surface == hit->surface) {
+                    polygon = &p;
+                    break;
+                }
+            }
+            if (polygon != nullptr) {
+                emit addLightRequested(
+                    hit->sector, ray.origin + ray.direction * hit->distance,
+                    QVector3D(polygon->normal[0], polygon->normal[1], polygon->normal[2]));
+            }
+        }
+        return;
+    }
+    if (!pickingEnabled_) {
+        return;
+    }
     if (hit) {
         emit sectorClicked(hit->sector, toggle);
     } else if (!toggle) {
@@ -375,6 +586,28 @@ void LevelView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F:
         emit frameRequested();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (!lightEditing_) {
+            return;
+        }
+        // Away from the eye, and to the right, along the level axes nearest to the view's.
+        const QVector3D ahead = NearestHorizontalAxis(camera_.Forward());
+        const QVector3D right = NearestHorizontalAxis(camera_.Right());
+        const QVector3D up(0, 0, 1);
+        const int key = event->key();
+        emit nudgeRequested(key == Qt::Key_Up       ? ahead
+                            : key == Qt::Key_Down   ? -ahead
+                            : key == Qt::Key_Right  ? right
+                            : key == Qt::Key_Left   ? -right
+                            : key == Qt::Key_PageUp ? up
+                                                    : -up);
+        return;
+    }
     default:
         QOpenGLWidget::keyPressEvent(event);
     }

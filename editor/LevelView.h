@@ -36,6 +36,14 @@ public:
     // Per sector: hidden (its layer is not shown) and selected.
     void SetSectorState(std::vector<bool> hidden, std::vector<bool> selected);
     void SetHiddenLayers(QSet<int> layers);
+    // Markers can be hidden altogether; the selected light's is drawn all the same.
+    void SetMarkersShown(bool shown);
+    bool MarkersShown() const { return markersShown_; }
+    // The selected light's reach, drawn as a wire sphere about it; none when `radius` <= 0.
+    void SetRangeSphere(const QVector3D& center, float radius);
+    // Shows a light's marker (and range) at another place while it is dragged; the level is
+    // not touched. SetMarkers ends it.
+    void PreviewLight(int light, const QVector3D& position);
 
     void SetShadeMode(ShadeMode mode);
     void SetWireframe(bool on);
@@ -44,8 +52,17 @@ public:
     // the event loop into a frame of its own and shown when whole, so that the window never
     // waits long for the view; the last whole frame stays on screen meanwhile.
     void SetDrawInSteps(bool on);
-    // Clicks select only while this is true (not during a command).
+    // Clicks select sectors only while this is true (not during a command).
     void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
+    // Clicks on markers, drags and nudges of lights, and adding lights: also during a bake
+    // that follows light edits.
+    void SetLightEditingEnabled(bool on) { lightEditing_ = on; }
+    // With the Add Light tool, Ctrl + click on a surface asks for a light there.
+    void SetAddLightTool(bool on) { addLightTool_ = on; }
+
+    // The lights whose markers lie under a window point, nearest first: what a click there
+    // chooses from. Markers hidden by a wall do not count, nor hidden markers but the selected.
+    std::vector<int> MarkersAt(const QPointF& point) const;
 
     // Frames the whole level, or the given sectors when some are given and drawn.
     void FrameAll();
@@ -67,6 +84,16 @@ signals:
     void lightPresented();
     // F was pressed: frame the selection, or the level when nothing is selected.
     void frameRequested();
+    // A click on a light's marker.
+    void lightClicked(int light);
+    // A drag of a light's marker: how far the point under the cursor moved since the press, in
+    // the horizontal plane through the light or (`vertical`) straight up; `done` on release.
+    void lightDragged(int light, const QVector3D& moved, bool vertical, bool done);
+    // An arrow key (along the level axis nearest to the view's) or Page Up / Page Down (z).
+    void nudgeRequested(const QVector3D& axis);
+    // Ctrl + click on a surface with the Add Light tool: the point hit and the surface's normal,
+    // which points into the sector.
+    void addLightRequested(int sector, const QVector3D& point, const QVector3D& normal);
 
 protected:
     void initializeGL() override;
@@ -90,6 +117,10 @@ private:
     QSize PixelSize() const;
     void DrawStep();
     bool SectorShown(int sector) const;
+    void UploadMarkers();
+    Ray3 RayAt(const QPointF& point) const;
+    void DragLight(const QPointF& point, bool done);
+    void ClickLight(const std::vector<int>& under);
 
     ViewMesh mesh_;
     std::vector<MarkerVertex> markers_;
@@ -104,6 +135,20 @@ private:
     ShadeMode shade_ = ShadeMode::Lit;
     bool wireframe_ = true;
     bool pickingEnabled_ = true;
+    bool lightEditing_ = true;
+    bool addLightTool_ = false;
+    bool markersShown_ = true;
+    std::vector<float> rangeLines_; // x y z per end
+    bool overlayDirty_ = true;
+    int previewLight_ = -1;
+    QVector3D previewPosition_;
+
+    // A light's drag: the light, the point under the cursor at the press, and which way.
+    std::vector<int> pressMarkers_;
+    int dragLight_ = -1;
+    bool dragVertical_ = false;
+    QVector3D dragFrom_;
+    QVector3D dragLightAt_;
     OrbitCamera camera_;
 
     // Mouse and keys.

@@ -1,6 +1,9 @@
 #include "editor/MainWindow.h"
 
 #include "editor/LevelView.h"
+#include "editor/LightProperties.h"
+#include "editor/LightTools.h"
+#include "editor/LightsPanel.h"
 #include "editor/RunningCommand.h"
 #include "editor/ViewScene.h"
 #include "platform/dialog/WindowRegistry.h"
@@ -20,8 +23,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
+#include <utility>
 
 namespace editor {
 namespace {
@@ -38,11 +45,31 @@ QString Simplified(const std::string& caption) {
     return QString::fromStdString(caption).simplified();
 }
 
+// What may still be used while a bake that follows light edits runs: the view's own settings
+// and the light tools, whose changes wait for the bake to stop.
+bool StaysWhileLightsEditable(const QString& action) {
+    static const QStringList names = {"lit",          "unlit",    "wireframe",      "frameAll",
+                                      "lightMarkers", "addLight", "duplicateLight", "deleteLight",
+                                      "snap",         "autoBake"};
+    return names.contains(action);
+}
+
+constexpr const char* kAutoBakeSetting = "autoBake";
+constexpr int kFoldWindow = 8; // a repeated message folds into one of the last this many
+
+// A message's shape: its words without the numbers, so that "Finished light bake in 1.2
+// seconds." folds into "Finished light bake in 0.9 seconds.".
+QString Shape(const QString& text) {
+    static const QRegularExpression numbers(QStringLiteral("[0-9][0-9.,]*"));
+    return QString(text).replace(numbers, QStringLiteral("#"));
+}
+
 } // namespace
 
 MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
     : mode_(mode), plugin_(std::move(pluginPath)) {
     document_.SetMainWindow(this);
+    autoBake_ = QSettings().value(kAutoBakeSetting, false).toBool();
     CreateGui();
     CreateActions();
     ConnectObservers();
@@ -85,8 +112,28 @@ void MainWindow::CreateGui() {
     messagesDock->setWidget(messages_);
     messagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
-    resizeDocks({layersDock}, {180}, Qt::Horizontal);
+    lightsPanel_ = new LightsPanel(document_);
+    auto* lightsDock = new QDockWidget(tr("Lights"), this);
+    lightsDock->setObjectName("lightsDock");
+    lightsDock->setWidget(lightsPanel_);
+    lightsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, lightsDock);
+
+    properties_ = new LightProperties(document_);
+    auto* propertiesDock = new QDockWidget(tr("Properties"), this);
+    propertiesDock->setObjectName("propertiesDock");
+    propertiesDock->setWidget(properties_);
+    propertiesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
+    splitDockWidget(lightsDock, propertiesDock, Qt::Vertical);
+
+    lightTools_ = new LightTools(
+        document_, *view_, [this] { return properties_->Template(); },
+        [this](std::function<void()> change) { ApplyLightChange(std::move(change)); }, this);
+
+    resizeDocks({layersDock, lightsDock}, {180, 300}, Qt::Horizontal);
     resizeDocks({messagesDock}, {150}, Qt::Vertical);
+    resizeDocks({lightsDock, propertiesDock}, {220, 380}, Qt::Vertical);
 
     counts_ = new QLabel;
     pass_ = new QLabel;
@@ -128,7 +175,19 @@ void MainWindow::CreateActions() {
          [this] { view_->SetWireframe(actions_.at("wireframe")->isChecked()); }, true},
         {"frameAll", "&View", tr("&Frame All"), QKeySequence(Qt::Key_Home),
          [this] { view_->FrameAll(); }},
+        {"lightMarkers", "&View", tr("Light &Markers"), QKeySequence(Qt::Key_F8),
+         [this] { view_->SetMarkersShown(actions_.at("lightMarkers")->isChecked()); }, true},
+        {"addLight", "&Light", tr("&Add Light Tool (Ctrl + Click a Surface)"), QKeySequence(),
+         [this] { view_->SetAddLightTool(actions_.at("addLight")->isChecked()); }, true},
+        {"duplicateLight", "&Light", tr("&Duplicate Light"), QKeySequence(Qt::CTRL | Qt::Key_D),
+         [this] { lightTools_->DuplicateSelected(); }},
+        {"deleteLight", "&Light", tr("D&elete Light"), QKeySequence::Delete,
+         [this] { lightTools_->DeleteSelected(); }},
+        {"snap", "&Light", tr("&Snap to Grid"), QKeySequence(Qt::Key_G),
+         [this] { lightTools_->SetSnap(actions_.at("snap")->isChecked()); }, true},
         {"veltrane", "&Plug-ins", "Veltrane", QKeySequence(), [this] { InvokePlugin(); }},
+        {"autoBake", "&Plug-ins", tr("&Auto Bake"), QKeySequence(),
+         [this] { SetAutoBake(actions_.at("autoBake")->isChecked()); }, true},
     };
     std::map<QString, QMenu*> menus;
     for (const Entry& entry : entries) {
@@ -150,6 +209,32 @@ void MainWindow::CreateActions() {
     actions_.at("lit")->setChecked(true);
     actions_.at("wireframe")->setChecked(view_->Wireframe());
     actions_.at("undo")->setEnabled(false);
+    actions_.at("lightMarkers")->setChecked(view_->MarkersShown());
+    actions_.at("autoBake")->setChecked(autoBake_);
+    actions_.at("deleteLight")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view_->addAction(actions_.at("deleteLight"));
+    lightsPanel_->addAction(actions_.at("deleteLight"));
+
+    // Grid sizes in level units.
+    QMenu* grid = menus.at("&Light")->addMenu(tr("&Grid Size"));
+    auto* sizes = new QActionGroup(this);
+    for (const double size : {0.125, 0.25, 0.5, 1.0, 2.0}) {
+        QAction* action = grid->addAction(QString::number(size));
+        action->setObjectName(QStringLiteral("grid%1").arg(size));
+        action->setCheckable(true);
+        action->setChecked(size == lightTools_->GridSize());
+        sizes->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, size] { lightTools_->SetGridSize(size); });
+    }
+}
+
+void MainWindow::SetAutoBake(bool on) {
+    autoBake_ = on;
+    QSettings().setValue(kAutoBakeSetting, on);
+    if (QAction* action = Action("autoBake"); action && action->isChecked() != on) {
+        action->setChecked(on);
+    }
 }
 
 void MainWindow::ConnectObservers() {
@@ -168,6 +253,15 @@ void MainWindow::ConnectObservers() {
     });
     connect(view_, &LevelView::emptyClicked, this, [this] { document_.ClearSelection(); });
     connect(view_, &LevelView::frameRequested, this, &MainWindow::FrameSelectionOrAll);
+    connect(view_, &LevelView::lightClicked, &document_, &EditorDocument::SelectLight);
+    connect(lightsPanel_, &LightsPanel::lightChosen, &document_, &EditorDocument::SelectLight);
+    connect(properties_, &LightProperties::changeRequested, this,
+            [this](int index, const RefLight& light, const QString& label) {
+                ApplyLightChange(
+                    [this, index, light, label] { document_.ChangeLight(index, light, label); });
+            });
+    connect(&document_, &EditorDocument::lightEdited, this, &MainWindow::QueueAutoBake);
+    connect(&document_, &EditorDocument::lightsChanged, this, &MainWindow::RefreshCounts);
     connect(view_, &LevelView::lightPresented, this, [this] {
         if (running_ != nullptr) {
             running_->NoteLightOnScreen();
@@ -328,52 +422,129 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
     if (running_ != nullptr) {
         return;
     }
+    const bool automatic = std::exchange(autoBakeStarting_, false);
     const QString label = Simplified(button.text);
-    CommandScope transaction(document_, label,
-                             IsLightTool(button.id) ? EditorDocument::CommandKind::LightTool
-                                                    : EditorDocument::CommandKind::Plain);
-    RunningCommand command(label,
-                           {[this](const QString& pass, int percent) {
-                                pass_->setText(pass);
-                                progress_->setRange(0, percent < 0 ? 0 : 100);
-                                progress_->setValue(std::max(percent, 0));
-                            },
-                            [this](const QString& key, const std::vector<HostVertexLight>& lights) {
-                                view_->ShowLight(lights);
-                                emit provisionalLightShown(key);
-                            }},
-                           pacedLight_);
-    running_ = &command;
-    SetBusy(true);
-    cancel_->setVisible(IsBakeButton(button.id));
-    cancel_->setEnabled(true);
-    plugin_.AttachMonitor(&command);
-    command.Run(press);
-    plugin_.AttachMonitor(nullptr);
-    running_ = nullptr;
-    SetBusy(false);
-    lastWaitMs_ = command.LongestWaitMs();
-    lastFirstLight_ = command.FirstLightSeconds();
+    const std::size_t stepsBefore = document_.Host().UndoSteps().size();
+    bool completed = false;
+    {
+        CommandScope transaction(document_, label,
+                                 IsLightTool(button.id) ? EditorDocument::CommandKind::LightTool
+                                                        : EditorDocument::CommandKind::Plain);
+        RunningCommand command(
+            label,
+            {[this](const QString& pass, int percent) {
+                 if (waitingChanges_.empty()) {
+                     pass_->setText(pass);
+                 }
+                 progress_->setRange(0, percent < 0 ? 0 : 100);
+                 progress_->setValue(std::max(percent, 0));
+             },
+             [this](const QString& key, const std::vector<HostVertexLight>& lights) {
+                 view_->ShowLight(lights);
+                 emit provisionalLightShown(key);
+             }},
+            pacedLight_);
+        running_ = &command;
+        autoBakeRunning_ = automatic;
+        SetBusy(true, automatic);
+        cancel_->setVisible(IsBakeButton(button.id));
+        cancel_->setEnabled(true);
+        plugin_.AttachMonitor(&command);
+        command.Run(press);
+        plugin_.AttachMonitor(nullptr);
+        running_ = nullptr;
+        autoBakeRunning_ = false;
+        SetBusy(false);
+        lastWaitMs_ = command.LongestWaitMs();
+        lastFirstLight_ = command.FirstLightSeconds();
 
-    if (command.Faulted()) {
-        AppendMessage(kHostMessage_Error, tr("%1 stopped with an unexpected fault.").arg(label));
-    }
-    if (command.CancelRequested() && transaction.RollBack()) {
-        AppendMessage(kHostMessage_Info, tr("The bake was cancelled; the level is as it was."));
+        if (command.Faulted()) {
+            AppendMessage(kHostMessage_Error,
+                          tr("%1 stopped with an unexpected fault.").arg(label));
+        }
+        if (command.CancelRequested()) {
+            // A bake stopped for a further edit says nothing: the next one follows at once.
+            if (transaction.RollBack() && !automatic) {
+                AppendMessage(kHostMessage_Info,
+                              tr("The bake was cancelled; the level is as it was."));
+            }
+        } else if (automatic && !command.Faulted()) {
+            // The edit and the bake it started undo as one step, named after the edit.
+            while (stepsBefore > 0 && document_.Host().UndoSteps().size() > stepsBefore) {
+                document_.Host().MergeLastUndoSteps();
+            }
+            completed = true;
+        }
     }
     NotifyOwnerState();
+    if (automatic) {
+        RefreshTitle();
+        emit autoBakeEnded(completed);
+    }
+    // The changes made while the bake ran, in order; each starts the next bake.
+    std::vector<std::function<void()>> waiting = std::move(waitingChanges_);
+    waitingChanges_.clear();
+    for (const auto& change : waiting) {
+        change();
+    }
 }
 
-void MainWindow::SetBusy(bool busy) {
-    menuBar()->setEnabled(!busy);
+void MainWindow::ApplyLightChange(std::function<void()> change) {
+    if (running_ == nullptr) {
+        change();
+        return;
+    }
+    if (!autoBakeRunning_) {
+        return; // other commands keep the level to themselves
+    }
+    waitingChanges_.push_back(std::move(change));
+    running_->RequestCancel();
+    pass_->setText(tr("Stopping the bake for the new edit..."));
+}
+
+void MainWindow::QueueAutoBake() {
+    if (!autoBake_ || autoBakeQueued_) {
+        return;
+    }
+    autoBakeQueued_ = true;
+    // After the edit's own handlers, from the event loop: never inside the edit's input event.
+    QTimer::singleShot(0, this, &MainWindow::StartAutoBake);
+}
+
+void MainWindow::StartAutoBake() {
+    autoBakeQueued_ = false;
+    if (!autoBake_ || running_ != nullptr || !document_.HasLevel()) {
+        return;
+    }
+    // The tool window's settings are the bake's: it is opened when it is not up.
+    PresentedWindow* tool = ToolWindow();
+    if (tool == nullptr || !tool->isVisible()) {
+        InvokePlugin();
+        tool = ToolWindow();
+    }
+    auto* bake =
+        tool != nullptr ? qobject_cast<QAbstractButton*>(tool->WidgetFor(IDC_BAKE_ALL)) : nullptr;
+    if (bake == nullptr || !bake->isEnabled()) {
+        return;
+    }
+    autoBakeStarting_ = true;
+    bake->click();
+    autoBakeStarting_ = false;
+}
+
+void MainWindow::SetBusy(bool busy, bool lightsEditable) {
+    menuBar()->setEnabled(!busy || lightsEditable);
     for (auto& [name, action] : actions_) {
-        action->setEnabled(!busy);
+        action->setEnabled(!busy || (lightsEditable && StaysWhileLightsEditable(name)));
     }
     if (!busy) {
         actions_.at("undo")->setEnabled(document_.CanUndo());
     }
     layers_->setEnabled(!busy);
+    lightsPanel_->setEnabled(!busy || lightsEditable);
+    properties_->setEnabled(!busy || lightsEditable);
     view_->SetPickingEnabled(!busy);
+    view_->SetLightEditingEnabled(!busy || lightsEditable);
     // Paced light wants each pass's picture whole, at once.
     view_->SetDrawInSteps(busy && !pacedLight_);
     presenter_->SetBusy(busy);
@@ -444,8 +615,25 @@ void MainWindow::RefreshTitle() {
 }
 
 void MainWindow::AppendMessage(int level, const QString& text) {
+    // A message like one of the last few (a bake after each edit says the same three things)
+    // folds into it, with a count, instead of adding a line.
+    const QString shape = Shape(text);
+    for (int row = messages_->count() - 1; row >= std::max(0, messages_->count() - kFoldWindow);
+         --row) {
+        QListWidgetItem* item = messages_->item(row);
+        if (item->data(Qt::UserRole).toInt() == level &&
+            item->data(Qt::UserRole + 1).toString() == shape) {
+            const int count = item->data(Qt::UserRole + 2).toInt() + 1;
+            item->setData(Qt::UserRole + 2, count);
+            item->setText(QStringLiteral("%1  (×%2)").arg(text).arg(count));
+            messages_->scrollToBottom();
+            return;
+        }
+    }
     auto* item = new QListWidgetItem(text, messages_);
     item->setData(Qt::UserRole, level);
+    item->setData(Qt::UserRole + 1, shape);
+    item->setData(Qt::UserRole + 2, 1);
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
     if (level == kHostMessage_Warning) {
         icon = QStyle::SP_MessageBoxWarning;

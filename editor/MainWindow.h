@@ -19,6 +19,9 @@ namespace editor {
 
 class RunningCommand;
 class LevelView;
+class LightProperties;
+class LightTools;
+class LightsPanel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
     QAction* Action(const QString& name) const;
     QListWidget& Messages() { return *messages_; }
     QListWidget& Layers() { return *layers_; }
+    LightsPanel& Lights() { return *lightsPanel_; }
+    LightProperties& Properties() { return *properties_; }
+    LightTools& Tools() { return *lightTools_; }
     QPushButton& CancelButton() { return *cancel_; }
     QProgressBar& ProgressBar() { return *progress_; }
     // The command running now, or null.
@@ -62,9 +68,18 @@ public:
     // Plug-ins -> Veltrane.
     void InvokePlugin();
 
+    // Auto bake: each committed light edit starts "Bake All" with the tool window's settings, in
+    // the background; a further edit stops it and starts again. Remembered between runs.
+    void SetAutoBake(bool on);
+    bool AutoBake() const { return autoBake_; }
+    bool AutoBakeRunning() const { return autoBakeRunning_; }
+
 signals:
     // The view shows the light of a bake so far, after the pass `key` ("sun", "bounce1", ...).
     void provisionalLightShown(const QString& key);
+    // A bake started by Auto bake has ended: `completed` when its light is in the level (the
+    // view shows it from the next frame on), otherwise it was stopped.
+    void autoBakeEnded(bool completed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,7 +98,14 @@ private:
     void FrameSelectionOrAll();
 
     void RunButton(const dlg::Control& button, const std::function<void()>& press);
-    void SetBusy(bool busy);
+    // While busy nothing can be edited; with `lightsEditable` (a bake that follows light edits)
+    // the lights still can, their changes waiting until the bake has stopped.
+    void SetBusy(bool busy, bool lightsEditable = false);
+    // Runs a light change now, or stops the running bake and runs it after.
+    void ApplyLightChange(std::function<void()> change);
+    void QueueAutoBake();
+    void StartAutoBake();
+
     // Tells the layer that this window was minimised or restored, once no command runs.
     void NotifyOwnerState();
 
@@ -99,6 +121,9 @@ private:
     LevelView* view_ = nullptr;
     QListWidget* layers_ = nullptr;
     QListWidget* messages_ = nullptr;
+    LightsPanel* lightsPanel_ = nullptr;
+    LightProperties* properties_ = nullptr;
+    LightTools* lightTools_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* pass_ = nullptr;
     QProgressBar* progress_ = nullptr;
@@ -110,6 +135,11 @@ private:
     double lastFirstLight_ = -1.0;
     bool pacedLight_ = false;
     bool ownerMinimized_ = false; // as last told to the layer
+    bool autoBake_ = false;
+    bool autoBakeQueued_ = false;
+    bool autoBakeRunning_ = false;
+    bool autoBakeStarting_ = false;                     // the next command is the auto bake's
+    std::vector<std::function<void()>> waitingChanges_; // light changes made during a bake
 };
 
 } // namespace editor

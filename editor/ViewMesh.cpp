@@ -152,7 +152,8 @@ MarkerKind MarkerKindOf(std::uint32_t lightFlags) {
     return MarkerKind::Point;
 }
 
-std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight) {
+std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight,
+                                            const std::vector<bool>& outside) {
     std::vector<MarkerVertex> markers;
     markers.reserve(level.lights.size());
     for (std::size_t i = 0; i < level.lights.size(); ++i) {
@@ -166,8 +167,10 @@ std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedL
         }
         m.kind = static_cast<std::int32_t>(MarkerKindOf(light.flags));
         m.flags = ((light.flags & 0x40u) ? MarkerFlag::Cleaves : 0) |
-                  (static_cast<int>(i) == selectedLight ? MarkerFlag::Selected : 0);
+                  (static_cast<int>(i) == selectedLight ? MarkerFlag::Selected : 0) |
+                  (i < outside.size() && outside[i] ? MarkerFlag::Outside : 0);
         m.layer = light.layer;
+        m.light = static_cast<std::int32_t>(i);
         markers.push_back(m);
     }
     return markers;

@@ -36,6 +36,7 @@ enum class MarkerKind : std::int32_t { Point = 0, Sun = 1, Sky = 2, Anchor = 3, 
 namespace MarkerFlag {
 inline constexpr std::int32_t Cleaves = 1;  // the light is set to cleave shadows
 inline constexpr std::int32_t Selected = 2; // the host's selected light
+inline constexpr std::int32_t Outside = 4;  // the light lies in no sector
 } // namespace MarkerFlag
 
 struct MarkerVertex {
@@ -44,6 +45,7 @@ struct MarkerVertex {
     std::int32_t kind;  // MarkerKind
     std::int32_t flags; // MarkerFlag bits
     std::int32_t layer;
+    std::int32_t light; // its index in the level's light list
 };
 
 // One drawn polygon, for picking: its corners are corners[first .. first + count).
@@ -89,8 +91,10 @@ ViewMesh BuildViewMesh(const RenderScene& scene);
 bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights);
 
 // The level's lights as markers. Light flags: 0x2 sun, 0x4 sky, 0x8 anchor, 0x20 ambient,
-// 0x40 cleaves; the selected light is `selectedLight` (-1 for none).
-std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight);
+// 0x40 cleaves; the selected light is `selectedLight` (-1 for none); `outside` tells, per light,
+// whether it lies in no sector (a light without an entry lies in one).
+std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight,
+                                            const std::vector<bool>& outside = {});
 
 // Kind of a light from its flags; a light with several kind flags shows the first of sun, sky,
 // anchor, ambient.

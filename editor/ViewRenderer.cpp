@@ -65,6 +65,8 @@ uniform vec4 uColor;
 out vec4 fragColor;
 void main() { fragColor = uColor; })";
 
+// Pass 0 draws the markers that are not selected, pass 1 the selected one; each marker's size
+// follows MarkerPixelSize.
 constexpr const char* kMarkerVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aColor;
@@ -72,12 +74,17 @@ layout(location = 2) in int aKind;
 layout(location = 3) in int aFlags;
 uniform mat4 uViewProjection;
 uniform float uSize;
+uniform float uPixelsPerUnit;
+uniform int uPass;
 flat out int vKind;
 flat out int vFlags;
 flat out vec3 vColor;
 void main() {
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-    gl_PointSize = (aFlags & 2) != 0 ? uSize * 1.5 : uSize;
+    vec4 clip = uViewProjection * vec4(aPosition, 1.0);
+    bool selected = (aFlags & 2) != 0;
+    gl_Position = selected == (uPass == 1) ? clip : vec4(2.0, 2.0, 2.0, 1.0);
+    float size = clamp(0.5 * uPixelsPerUnit / max(clip.w, 1e-4), 5.0, uSize);
+    gl_PointSize = selected ? max(size * 1.4, 14.0) : size;
     vKind = aKind;
     vFlags = aFlags;
     vColor = aColor;
@@ -85,7 +92,7 @@ void main() {
 
 // One shape per kind: point light a disc in its colour, sun an orange diamond, sky a blue
 // square, anchor a white cross, ambient a green ring. Lights that cleave get a magenta rim,
-// the selected light a white one.
+// the selected light a white one; a light in no sector is struck through in red.
 constexpr const char* kMarkerFragment = R"(#version 330 core
 flat in int vKind;
 flat in int vFlags;
@@ -109,7 +116,10 @@ void main() {
         inside = r <= 0.7; color = max(vColor, vec3(0.25));
     }
     bool rim = r > 0.82 && r <= 1.0;
-    if (rim && (vFlags & 2) != 0) {
+    bool struck = (vFlags & 4) != 0 && r <= 0.9 && abs(abs(q.x) - abs(q.y)) <= 0.18;
+    if (struck) {
+        fragColor = vec4(0.95, 0.15, 0.1, 1.0);
+    } else if (rim && (vFlags & 2) != 0) {
         fragColor = vec4(1.0);
     } else if (rim && (vFlags & 1) != 0) {
         fragColor = vec4(1.0, 0.2, 0.9, 1.0);
@@ -119,6 +129,16 @@ void main() {
         discard;
     }
 })";
+
+constexpr const char* kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); })";
+
+constexpr const char* kOverlayFragment = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; })";
 
 GLuint Compile(QOpenGLFunctions_3_3_Core& gl, GLenum type, const char* source) {
     const GLuint shader = gl.glCreateShader(type);
@@ -191,6 +211,7 @@ bool ViewRenderer::Initialize() {
     surfaceProgram_ = Link(*this, kSurfaceVertex, kSurfaceFragment);
     edgeProgram_ = Link(*this, kEdgeVertex, kEdgeFragment);
     markerProgram_ = Link(*this, kMarkerVertex, kMarkerFragment);
+    overlayProgram_ = Link(*this, kOverlayVertex, kOverlayFragment);
 
     MakeVertexArray(*this, surfaceVao_, surfaceVbo_, sizeof(SurfaceVertex),
                     {{0, 3, false, offsetof(SurfaceVertex, position)},
@@ -206,6 +227,7 @@ bool ViewRenderer::Initialize() {
                      {1, 3, false, offsetof(MarkerVertex, color)},
                      {2, 1, true, offsetof(MarkerVertex, kind)},
                      {3, 1, true, offsetof(MarkerVertex, flags)}});
+    MakeVertexArray(*this, overlayVao_, overlayVbo_, 3 * sizeof(float), {{0, 3, false, 0}});
     glBindVertexArray(0);
 
     glGenBuffers(1, &stateBuffer_);
@@ -221,10 +243,11 @@ void ViewRenderer::Release() {
     glDeleteProgram(surfaceProgram_);
     glDeleteProgram(edgeProgram_);
     glDeleteProgram(markerProgram_);
-    const GLuint arrays[] = {surfaceVao_, edgeVao_, markerVao_};
-    glDeleteVertexArrays(3, arrays);
-    const GLuint buffers[] = {surfaceVbo_, edgeVbo_, markerVbo_, stateBuffer_};
-    glDeleteBuffers(4, buffers);
+    glDeleteProgram(overlayProgram_);
+    const GLuint arrays[] = {surfaceVao_, edgeVao_, markerVao_, overlayVao_};
+    glDeleteVertexArrays(4, arrays);
+    const GLuint buffers[] = {surfaceVbo_, edgeVbo_, markerVbo_, overlayVbo_, stateBuffer_};
+    glDeleteBuffers(5, buffers);
     glDeleteTextures(1, &stateTexture_);
     ready_ = false;
 }
@@ -258,6 +281,13 @@ void ViewRenderer::UploadMarkers(const std::vector<MarkerVertex>& markers) {
     markerCount_ = static_cast<GLsizei>(markers.size());
 }
 
+void ViewRenderer::UploadOverlay(const std::vector<float>& lines) {
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * sizeof(float)),
+                 lines.data(), GL_DYNAMIC_DRAW);
+    overlayCount_ = static_cast<GLsizei>(lines.size() / 3);
+}
+
 void ViewRenderer::UploadSectorState(const std::vector<std::uint8_t>& state) {
     glBindBuffer(GL_TEXTURE_BUFFER, stateBuffer_);
     glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(state.size()), state.data(),
@@ -275,15 +305,18 @@ std::uint64_t ViewRenderer::FrameParts(const DrawState& state) const {
     return Segments(state).back();
 }
 
-std::array<std::uint64_t, 5> ViewRenderer::Segments(const DrawState& state) const {
+std::array<std::uint64_t, 6> ViewRenderer::Segments(const DrawState& state) const {
     // Where each pass's primitives end in the frame's sequence: opaque triangles, translucent
-    // triangles, the wireframe's lines, the selection outlines' lines, the markers.
-    std::array<std::uint64_t, 5> ends{};
+    // triangles, the wireframe's lines, the selection outlines' lines, the markers, and last one
+    // part for what is drawn over everything (the selected marker and its range).
+    std::array<std::uint64_t, 6> ends{};
     std::uint64_t at = 0;
-    const std::uint64_t counts[5] = {
-        std::uint64_t(opaqueCount_ / 3), std::uint64_t(translucentCount_ / 3),
-        state.wireframe ? std::uint64_t(edgeCount_ / 2) : 0,
-        state.anySelected ? std::uint64_t(edgeCount_ / 2) : 0, std::uint64_t(markerCount_)};
+    const std::uint64_t counts[6] = {std::uint64_t(opaqueCount_ / 3),
+                                     std::uint64_t(translucentCount_ / 3),
+                                     state.wireframe ? std::uint64_t(edgeCount_ / 2) : 0,
+                                     state.anySelected ? std::uint64_t(edgeCount_ / 2) : 0,
+                                     state.markersShown ? std::uint64_t(markerCount_) : 0,
+                                     1};
     for (std::size_t i = 0; i < ends.size(); ++i) {
         at += counts[i];
         ends[i] = at;
@@ -296,7 +329,7 @@ void ViewRenderer::Draw(const DrawState& state) {
 }
 
 void ViewRenderer::DrawParts(const DrawState& state, std::uint64_t begin, std::uint64_t end) {
-    const std::array<std::uint64_t, 5> ends = Segments(state);
+    const std::array<std::uint64_t, 6> ends = Segments(state);
     // The part of pass `i` that lies in [begin, end), as (first, count) of its primitives.
     const auto slice = [&](std::size_t i) {
         const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
@@ -370,21 +403,52 @@ void ViewRenderer::DrawParts(const DrawState& state, std::uint64_t begin, std::u
         }
     }
 
-    // Lights on top of everything.
+    // Markers, hidden by the walls in front of them; then the selected light's marker and its
+    // range over everything.
     const auto [markerFirst, markers] = slice(4);
     if (markers > 0) {
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_PROGRAM_POINT_SIZE);
-        glUseProgram(markerProgram_);
-        glUniformMatrix4fv(glGetUniformLocation(markerProgram_, "uViewProjection"), 1, GL_FALSE,
-                           viewProjection.constData());
-        glUniform1f(glGetUniformLocation(markerProgram_, "uSize"), state.markerSize);
-        glBindVertexArray(markerVao_);
-        glDrawArrays(GL_POINTS, markerFirst, markers);
-        glDisable(GL_PROGRAM_POINT_SIZE);
+        DrawMarkers(state, markerFirst, markers, false);
+    }
+    if (const auto [overFirst, over] = slice(5); over > 0 && markerCount_ > 0) {
+        DrawMarkers(state, 0, markerCount_, true);
+        if (overlayCount_ > 0) {
+            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glUseProgram(overlayProgram_);
+            glUniformMatrix4fv(glGetUniformLocation(overlayProgram_, "uViewProjection"), 1,
+                               GL_FALSE, viewProjection.constData());
+            glUniform4f(glGetUniformLocation(overlayProgram_, "uColor"), 1.0f, 0.85f, 0.35f, 0.55f);
+            glBindVertexArray(overlayVao_);
+            glDrawArrays(GL_LINES, 0, overlayCount_);
+            glDisable(GL_BLEND);
+        }
     }
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void ViewRenderer::DrawMarkers(const DrawState& state, GLint first, GLsizei count,
+                               bool selectedOnly) {
+    if (selectedOnly) {
+        glDisable(GL_DEPTH_TEST);
+    } else {
+        // Tested against the surfaces but not written: markers never hide one another's rims.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+    }
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glUseProgram(markerProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(markerProgram_, "uViewProjection"), 1, GL_FALSE,
+                       state.viewProjection.constData());
+    glUniform1f(glGetUniformLocation(markerProgram_, "uSize"), state.markerSize);
+    glUniform1f(glGetUniformLocation(markerProgram_, "uPixelsPerUnit"), state.pixelsPerUnit);
+    glUniform1i(glGetUniformLocation(markerProgram_, "uPass"), selectedOnly ? 1 : 0);
+    glBindVertexArray(markerVao_);
+    glDrawArrays(GL_POINTS, first, count);
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glDepthMask(GL_TRUE);
 }
 
 void ViewRenderer::Blit(GLuint from, GLuint to, int width, int height) {

@@ -19,11 +19,34 @@ namespace editor {
 struct DrawState {
     QMatrix4x4 viewProjection;
     QVector3D eye;
-    bool lit = true;          // lit colours, or the surfaces' colours alone
-    bool wireframe = true;    // every polygon's edges
-    bool anySelected = false; // draw the selected sectors' outlines
-    float markerSize = 14.0f; // pixels
+    bool lit = true;              // lit colours, or the surfaces' colours alone
+    bool wireframe = true;        // every polygon's edges
+    bool anySelected = false;     // draw the selected sectors' outlines
+    bool markersShown = true;     // the lights' markers (the selected light's is always drawn)
+    float markerSize = 22.0f;     // pixels, the largest a marker is drawn
+    float pixelsPerUnit = 800.0f; // pixels one level unit covers at distance 1 from the eye
 };
+
+// A marker stands for a lamp of about this size in level units, so it shrinks with distance;
+// kept between a few pixels and the state's largest size, and larger when selected.
+inline constexpr float kMarkerWorldSize = 0.5f;
+inline constexpr float kMarkerSmallest = 5.0f;
+inline constexpr float kSelectedMarkerScale = 1.4f;
+inline constexpr float kSelectedMarkerSmallest = 14.0f;
+
+// The drawn diameter in pixels of a marker at `depth` (distance along the view). The marker
+// shader computes the same.
+inline float MarkerPixelSize(const DrawState& state, float depth, bool selected) {
+    const float size = kMarkerWorldSize * state.pixelsPerUnit / (depth > 1e-4f ? depth : 1e-4f);
+    const float drawn = size < kMarkerSmallest    ? kMarkerSmallest
+                        : size > state.markerSize ? state.markerSize
+                                                  : size;
+    if (!selected) {
+        return drawn;
+    }
+    const float grown = drawn * kSelectedMarkerScale;
+    return grown < kSelectedMarkerSmallest ? kSelectedMarkerSmallest : grown;
+}
 
 class ViewRenderer : protected QOpenGLFunctions_3_3_Core {
 public:
@@ -42,6 +65,8 @@ public:
     // The surfaces' vertices alone, when only their colours changed.
     void UploadSurfaces(const ViewMesh& mesh);
     void UploadMarkers(const std::vector<MarkerVertex>& markers);
+    // Line segments drawn over everything, x y z per end (the selected light's range).
+    void UploadOverlay(const std::vector<float>& lines);
     // One byte per sector (bit 0 hidden, bit 1 selected), read by the shaders.
     void UploadSectorState(const std::vector<std::uint8_t>& state);
 
@@ -60,24 +85,29 @@ public:
     void Finish();
 
 private:
-    std::array<std::uint64_t, 5> Segments(const DrawState& state) const;
+    std::array<std::uint64_t, 6> Segments(const DrawState& state) const;
+    void DrawMarkers(const DrawState& state, GLint first, GLsizei count, bool selectedOnly);
 
     bool ready_ = false;
     GLuint surfaceProgram_ = 0;
     GLuint edgeProgram_ = 0;
     GLuint markerProgram_ = 0;
+    GLuint overlayProgram_ = 0;
     GLuint surfaceVao_ = 0;
     GLuint surfaceVbo_ = 0;
     GLuint edgeVao_ = 0;
     GLuint edgeVbo_ = 0;
     GLuint markerVao_ = 0;
     GLuint markerVbo_ = 0;
+    GLuint overlayVao_ = 0;
+    GLuint overlayVbo_ = 0;
     GLuint stateBuffer_ = 0;
     GLuint stateTexture_ = 0;
     GLsizei opaqueCount_ = 0;
     GLsizei translucentCount_ = 0;
     GLsizei edgeCount_ = 0;
     GLsizei markerCount_ = 0;
+    GLsizei overlayCount_ = 0;
 };
 
 } // namespace editor

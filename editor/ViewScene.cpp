@@ -15,6 +15,7 @@ ViewScene::ViewScene(EditorDocument& document, LevelView& view, QObject* parent)
     });
     connect(&document_, &EditorDocument::levelChanged, this, &ViewScene::Rebuild);
     connect(&document_, &EditorDocument::lightsChanged, this, &ViewScene::RefreshMarkers);
+    connect(&document_, &EditorDocument::lightSelectionChanged, this, &ViewScene::RefreshMarkers);
     connect(&document_, &EditorDocument::selectionChanged, this, &ViewScene::RefreshSectorState);
     connect(&document_, &EditorDocument::layersChanged, this, [this] {
         RefreshSectorState();
@@ -45,9 +46,24 @@ void ViewScene::RefreshSectorState() {
 }
 
 void ViewScene::RefreshMarkers() {
-    RefHost& host = document_.Host();
-    const int selectedLight = host.EditMode() == kHostEditMode_Lights ? host.SelectedItem() : -1;
-    view_.SetMarkers(BuildLightMarkers(document_.Level(), selectedLight));
+    const RefLevel& level = document_.Level();
+    const int selectedLight = document_.SelectedLight();
+    std::vector<bool> outside(level.lights.size());
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        outside[i] = document_.IsOutsideEverySector(static_cast<int>(i));
+    }
+    view_.SetMarkers(BuildLightMarkers(level, selectedLight, outside));
+    if (selectedLight >= 0) {
+        const RefLight& light = level.lights[static_cast<std::size_t>(selectedLight)];
+        const QVector3D at(static_cast<float>(light.position.x),
+                           static_cast<float>(light.position.y),
+                           static_cast<float>(light.position.z));
+        // Only lights that fall off with distance have a reach to show.
+        const bool reaches = (light.flags & (0x02u | 0x04u | 0x08u)) == 0;
+        view_.SetRangeSphere(at, reaches ? static_cast<float>(light.range) : 0.0f);
+    } else {
+        view_.SetRangeSphere({}, 0.0f);
+    }
     QSet<int> hidden;
     for (std::size_t i = 0; i < document_.Level().layers.size(); ++i) {
         if (!document_.IsLayerShown(static_cast<int>(i))) {
