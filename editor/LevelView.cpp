@@ -457,7 +457,8 @@ void LevelView::mousePressEvent(QMouseEvent* event) {
     dragButton_ = event->button();
     dragLight_ = -1;
     pressMarkers_.clear();
-    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+    pressModifiers_ = event->modifiers();
+    const bool plain = (pressModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
     if (lightEditing_ && event->button() == Qt::LeftButton && plain) {
         pressMarkers_ = MarkersAt(event->position());
     }
@@ -494,7 +495,7 @@ void LevelView::mouseMoveEvent(QMouseEvent* event) {
                 dragLightAt_ = ToVector(m.position);
             }
         }
-        dragVertical_ = (event->modifiers() & Qt::AltModifier) != 0;
+        dragVertical_ = ((pressModifiers_ | event->modifiers()) & Qt::AltModifier) != 0;
         const Ray3 ray = RayAt(pressPos_);
         const auto height = HeightUnderCursor(ray, dragLightAt_);
         const auto hit = HitHorizontalPlane(ray, dragLightAt_.z());
@@ -585,6 +586,11 @@ void LevelView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_F:
         emit frameRequested();
+        return;
+    case Qt::Key_Delete:
+        if (lightEditing_) {
+            emit deleteRequested();
+        }
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:

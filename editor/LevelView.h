@@ -91,6 +91,9 @@ signals:
     void lightDragged(int light, const QVector3D& moved, bool vertical, bool done);
     // An arrow key (along the level axis nearest to the view's) or Page Up / Page Down (z).
     void nudgeRequested(const QVector3D& axis);
+    // The Delete key in the view (the menu's shortcut may not reach it before the window is
+    // active).
+    void deleteRequested();
     // Ctrl + click on a surface with the Add Light tool: the point hit and the surface's normal,
     // which points into the sector.
     void addLightRequested(int sector, const QVector3D& point, const QVector3D& normal);
@@ -145,6 +148,7 @@ private:
 
     // A light's drag: the light, the point under the cursor at the press, and which way.
     std::vector<int> pressMarkers_;
+    Qt::KeyboardModifiers pressModifiers_;
     int dragLight_ = -1;
     bool dragVertical_ = false;
     QVector3D dragFrom_;

@@ -254,6 +254,7 @@ void MainWindow::ConnectObservers() {
     connect(view_, &LevelView::emptyClicked, this, [this] { document_.ClearSelection(); });
     connect(view_, &LevelView::frameRequested, this, &MainWindow::FrameSelectionOrAll);
     connect(view_, &LevelView::lightClicked, &document_, &EditorDocument::SelectLight);
+    connect(view_, &LevelView::deleteRequested, lightTools_, &LightTools::DeleteSelected);
     connect(lightsPanel_, &LightsPanel::lightChosen, &document_, &EditorDocument::SelectLight);
     connect(properties_, &LightProperties::changeRequested, this,
             [this](int index, const RefLight& light, const QString& label) {

@@ -140,7 +140,7 @@ TEST(ViewMesh, LightMarkersShowTheirKindCleavingAndSelection) {
         light.color = {2.0f, 0.5f, -1.0f};
         level.lights.push_back(light);
     }
-    const auto markers = editor::BuildLightMarkers(level, 2);
+    const auto markers = editor::BuildLightMarkers(level, 2, {false, true});
     ASSERT_EQ(markers.size(), std::size(cases));
     for (std::size_t i = 0; i < markers.size(); ++i) {
         SCOPED_TRACE(i);
@@ -148,6 +148,8 @@ TEST(ViewMesh, LightMarkersShowTheirKindCleavingAndSelection) {
         EXPECT_EQ((markers[i].flags & editor::MarkerFlag::Cleaves) != 0,
                   (cases[i].flags & 0x40u) != 0);
         EXPECT_EQ((markers[i].flags & editor::MarkerFlag::Selected) != 0, i == 2);
+        EXPECT_EQ((markers[i].flags & editor::MarkerFlag::Outside) != 0, i == 1);
+        EXPECT_EQ(markers[i].light, static_cast<std::int32_t>(i));
         EXPECT_EQ(markers[i].layer, 3);
         EXPECT_FLOAT_EQ(markers[i].color[0], 1.0f); // clamped for display
         EXPECT_FLOAT_EQ(markers[i].color[2], 0.0f);
