@@ -115,7 +115,8 @@ int TakeScreenshot(const ScreenshotRequest& request) {
             std::cout << "error: the plug-in showed no tool window" << std::endl;
             return exitcode::kFileError;
         }
-        if (toolWindow) {
+        const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
+        if (toolWindow && window.ToolWindow()->frameGeometry().intersects(view)) {
             // The tool window stands over the view's right side: the level moves left, clear of
             // it.
             window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()),

@@ -3,8 +3,10 @@
 #include "editor/GuiThread.h"
 #include "platform/dialog/Window.h"
 
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace editor {
 namespace {
@@ -110,9 +112,20 @@ void WindowPresenter::OnWindowEvent(dlg::Window& model, dlg::WindowEvent event) 
         auto* window = new PresentedWindow(model, owner_, runButton_);
         window->setEnabled(!busy_);
         windows_[&model] = window;
-        // First shown at the main window's top right, inside it.
-        const QRect frame = owner_->geometry();
-        window->move(frame.right() - window->width() - 24, frame.top() + 64);
+        // First shown beside the main window, right of it, where the screen has room: the view
+        // and the light panels stay in sight. Otherwise over the top left of the main window's
+        // central view, clear of the panels at its right.
+        const QRect frame = owner_->frameGeometry();
+        const QScreen* screen = owner_->screen();
+        const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+        const auto* main = qobject_cast<QMainWindow*>(owner_);
+        if (frame.right() + 4 + window->width() <= room.right()) {
+            window->move(frame.right() + 4, frame.top() + 64);
+        } else if (main != nullptr && main->centralWidget() != nullptr) {
+            window->move(main->centralWidget()->mapToGlobal(QPoint(16, 16)));
+        } else {
+            window->move(frame.right() - window->width() - 24, frame.top() + 64);
+        }
         break;
     }
     case dlg::WindowEvent::Shown:
