@@ -1,10 +1,11 @@
 // veltrane-editor-bench: how the editor keeps up, under a virtual X server with software OpenGL:
 // frames per second while orbiting the demo level and generated levels, the window during a
 // whole bake and a cleave of a generated level, and (--bake-only) the editor's "Bake All" against
-// `veltrane bake` on the same generated levels, alternating, best of two.
+// `veltrane bake` on the same generated levels, alternating, best of two, and (--auto-bake) the
+// time from letting go of a dragged light to its baked light on screen, with Auto bake on.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/veltrane-editor-bench [--frames N]
-//       [--no-bake | --bake-only]
+//       [--no-bake | --bake-only | --auto-bake]
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
@@ -16,9 +17,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@ struct Options {
     int frames = 120;
     bool bake = true;
     bool bakeOnly = false;
+    bool autoBake = false;
 };
 
 void Settle() {
@@ -202,6 +206,82 @@ int CompareBakes(const std::filesystem::path& folder) {
     return 0;
 }
 
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Drags the demo's first light back and forth with Auto bake on (the demo's own settings) and
+// times each release to the first frame that shows the finished bake.
+int MeasureAutoBake(const std::filesystem::path& folder) {
+    std::string error;
+    if (!WriteDemoProject(folder / "demo", &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    editor::MainWindow window(editor::MainWindow::Mode::Scripted, editor::DefaultPluginPath());
+    window.resize(1280, 800);
+    window.show();
+    if (!window.OpenLevel(folder / "demo" / "demo.level.json")) {
+        return 1;
+    }
+    Settle();
+    window.InvokePlugin(); // the tool window is up, as it is while someone lights a level
+    Settle();
+    window.SetAutoBake(true);
+    editor::LevelView& view = window.View();
+    bool ended = false;
+    std::uint64_t framesAtEnd = 0;
+    QObject::connect(&window, &editor::MainWindow::autoBakeEnded, [&](bool completed) {
+        ended = completed;
+        framesAtEnd = view.FrameCount();
+    });
+    std::vector<double> times;
+    for (int drag = 0; drag < 4; ++drag) {
+        const RefLight& light = window.Document().Level().lights[0];
+        const QVector3D at(static_cast<float>(light.position.x),
+                           static_cast<float>(light.position.y),
+                           static_cast<float>(light.position.z));
+        const QPoint from = view.Project(at).toPoint();
+        const QPoint to =
+            view.Project(at + QVector3D(drag % 2 == 0 ? 0.6f : -0.6f, 0, 0)).toPoint();
+        SendMouse(&view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step) {
+            SendMouse(&view, QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+            Settle();
+        }
+        ended = false;
+        QElapsedTimer clock;
+        clock.start();
+        SendMouse(&view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        while (!ended || view.FrameCount() <= framesAtEnd) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (clock.elapsed() > 600000) {
+                std::fprintf(stderr, "the bake did not end\n");
+                return 1;
+            }
+        }
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        std::optional<double> bake;
+        for (const HostMessageEntry& message : window.Document().Host().Messages()) {
+            if (auto s = BakeSeconds(QString::fromStdU16String(message.text))) {
+                bake = s;
+            }
+        }
+        std::printf("drag %d: release to baked light on screen %6.2f s (the bake itself %6.2f s)\n",
+                    drag + 1, seconds, bake.value_or(-1.0));
+        std::fflush(stdout);
+        times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("drag release to baked light on screen (demo, Auto bake): best %.2f s, median "
+                "%.2f s\n",
+                times.front(), 0.5 * (times[1] + times[2]));
+    return 0;
+}
+
 // A generated level whose sun is set to cleave, so that "Cleave All Shadows" has work.
 std::filesystem::path Generated(const ScratchFolder& scratch, int sectors) {
     const std::filesystem::path path =
@@ -227,17 +307,25 @@ int main(int argc, char** argv) {
             options.bake = false;
         } else if (std::strcmp(argv[i], "--bake-only") == 0) {
             options.bakeOnly = true;
+        } else if (std::strcmp(argv[i], "--auto-bake") == 0) {
+            options.autoBake = true;
         } else {
             std::fprintf(stderr,
-                         "usage: veltrane-editor-bench [--frames N] [--no-bake | --bake-only]\n");
+                         "usage: veltrane-editor-bench [--frames N] [--no-bake | --bake-only | "
+                         "--auto-bake]\n");
             return 2;
         }
     }
     editor::SetDefaultSurfaceFormat();
     QApplication app(argc, argv);
     ScratchFolder scratch;
+    // Auto bake is remembered between runs: the bench's own choice must not stay.
+    QStandardPaths::setTestModeEnabled(true);
     if (options.bakeOnly) {
         return CompareBakes(scratch.Path());
+    }
+    if (options.autoBake) {
+        return MeasureAutoBake(scratch.Path());
     }
     std::string error;
     if (!WriteDemoProject(scratch.Path() / "demo", &error)) {
