@@ -14,7 +14,10 @@ ViewScene::ViewScene(EditorDocument& document, LevelView& view, QObject* parent)
         view_.FrameAll();
     });
     connect(&document_, &EditorDocument::levelChanged, this, &ViewScene::Rebuild);
-    connect(&document_, &EditorDocument::lightsChanged, this, &ViewScene::RefreshMarkers);
+    connect(&document_, &EditorDocument::lightsChanged, this, [this] {
+        RefreshLightPlaces();
+        RefreshMarkers();
+    });
     connect(&document_, &EditorDocument::lightSelectionChanged, this, &ViewScene::RefreshMarkers);
     connect(&document_, &EditorDocument::selectionChanged, this, &ViewScene::RefreshSectorState);
     connect(&document_, &EditorDocument::layersChanged, this, [this] {
@@ -27,6 +30,7 @@ void ViewScene::Rebuild() {
     std::optional<RenderScene> scene = GatherRenderScene(document_.Host(), caches_);
     view_.SetMesh(scene ? BuildViewMesh(*scene) : ViewMesh{});
     RefreshSectorState();
+    RefreshLightPlaces();
     RefreshMarkers();
 }
 
@@ -45,14 +49,17 @@ void ViewScene::RefreshSectorState() {
     view_.SetSectorState(std::move(hidden), std::move(selected));
 }
 
+void ViewScene::RefreshLightPlaces() {
+    outside_.assign(document_.Level().lights.size(), false);
+    for (std::size_t i = 0; i < outside_.size(); ++i) {
+        outside_[i] = document_.IsOutsideEverySector(static_cast<int>(i));
+    }
+}
+
 void ViewScene::RefreshMarkers() {
     const RefLevel& level = document_.Level();
     const int selectedLight = document_.SelectedLight();
-    std::vector<bool> outside(level.lights.size());
-    for (std::size_t i = 0; i < outside.size(); ++i) {
-        outside[i] = document_.IsOutsideEverySector(static_cast<int>(i));
-    }
-    view_.SetMarkers(BuildLightMarkers(level, selectedLight, outside));
+    view_.SetMarkers(BuildLightMarkers(level, selectedLight, outside_));
     if (selectedLight >= 0) {
         const RefLight& light = level.lights[static_cast<std::size_t>(selectedLight)];
         const QVector3D at(static_cast<float>(light.position.x),

@@ -7,6 +7,7 @@
 #include "scene/ResourceCaches.h"
 
 #include <QObject>
+#include <vector>
 
 namespace editor {
 
@@ -23,11 +24,16 @@ public:
 
 private:
     void RefreshSectorState();
+    // Which lights lie in no sector, asked of the host only when the lights or the level
+    // changed: a selection may change while a bake works on the level.
+    void RefreshLightPlaces();
     void RefreshMarkers();
 
     EditorDocument& document_;
     LevelView& view_;
-    CResourceCaches caches_; // the level's colormaps and materials, for the surfaces' colours
+    CResourceCaches caches_;
+    std::vector<bool>
+        outside_; // per light // the level's colormaps and materials, for the surfaces' colours
 };
 
 } // namespace editor
