@@ -20,6 +20,9 @@ constexpr std::uint64_t kPartsAtOnce = 20000;
 constexpr double kStepMs = 20.0;        // what one step aims to take
 constexpr float kMarkerLargest = 22.0f; // pixels
 constexpr int kSphereSegments = 48;     // per circle of the range sphere
+// Surface vertices of changed light uploaded per step (about 4 MB): a large level's whole mesh
+// at once would hold the event loop too long.
+constexpr std::size_t kUploadPerStep = 100000;
 
 namespace SectorBit {
 constexpr std::uint8_t Hidden = 1;
@@ -241,6 +244,7 @@ void LevelView::UploadChanges() {
         renderer_.UploadSurfaces(mesh_);
     }
     meshDirty_ = lightDirty_ = false;
+    lightUploaded_ = 0;
     if (markersDirty_) {
         UploadMarkers();
     }
@@ -339,12 +343,29 @@ void LevelView::DrawStep() {
         stepVersion_ = version_; // what is shown changed: the frame starts again
         stepDone_ = 0;
         stepCleared_ = false;
+        lightUploaded_ = 0;
     }
     drawingFrame_->bind();
     renderer_.Viewport(pixels.width(), pixels.height());
+    if (stepDone_ == 0 && !stepCleared_ && lightDirty_ && !meshDirty_) {
+        // Changed light goes up a slice per step (a level's vertices may be tens of
+        // megabytes); a new frame starts again from the first slice.
+        const std::size_t total = mesh_.opaque.size() + mesh_.translucent.size();
+        if (renderer_.UploadSurfaceSlice(mesh_, lightUploaded_, kUploadPerStep)) {
+            lightUploaded_ += kUploadPerStep;
+            renderer_.Finish();
+            if (lightUploaded_ < total) {
+                drawingFrame_->release();
+                doneCurrent();
+                return;
+            }
+            lightDirty_ = false;
+        }
+        lightUploaded_ = 0;
+    }
     if (stepDone_ == 0 && !stepCleared_) {
-        // The first step only takes the changes in (a level's vertices may be tens of
-        // megabytes) and clears; drawing starts with the next one.
+        // The first step only takes the other changes in and clears; drawing starts with the
+        // next one.
         UploadChanges();
         renderer_.Clear();
         renderer_.Finish();

@@ -178,6 +178,7 @@ private:
     std::uint64_t completeVersion_ = kNoFrame;
     std::uint64_t stepDone_ = 0;
     bool stepCleared_ = false; // the frame being drawn has taken the changes in and is clear
+    std::size_t lightUploaded_ = 0; // surface vertices of changed light uploaded in steps
     std::uint64_t stepBatch_ = 20000;
     std::uint64_t lightVersion_ = 0;
     bool lightPending_ = false;

@@ -266,6 +266,31 @@ void ViewRenderer::UploadSurfaces(const ViewMesh& mesh) {
     translucentCount_ = static_cast<GLsizei>(mesh.translucent.size());
 }
 
+bool ViewRenderer::UploadSurfaceSlice(const ViewMesh& mesh, std::size_t first, std::size_t count) {
+    const std::size_t opaque = mesh.opaque.size();
+    const std::size_t total = opaque + mesh.translucent.size();
+    if (opaque != static_cast<std::size_t>(opaqueCount_) ||
+        total != static_cast<std::size_t>(opaqueCount_ + translucentCount_)) {
+        return false;
+    }
+    const std::size_t end = std::min(total, first + count);
+    glBindBuffer(GL_ARRAY_BUFFER, surfaceVbo_);
+    // The part in the opaque vertices, then the part in the translucent ones.
+    if (first < opaque) {
+        const std::size_t to = std::min(end, opaque);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(SurfaceVertex)),
+                        static_cast<GLsizeiptr>((to - first) * sizeof(SurfaceVertex)),
+                        mesh.opaque.data() + first);
+    }
+    if (end > opaque) {
+        const std::size_t from = std::max(first, opaque);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from * sizeof(SurfaceVertex)),
+                        static_cast<GLsizeiptr>((end - from) * sizeof(SurfaceVertex)),
+                        mesh.translucent.data() + (from - opaque));
+    }
+    return true;
+}
+
 void ViewRenderer::UploadMesh(const ViewMesh& mesh) {
     UploadSurfaces(mesh);
     glBindBuffer(GL_ARRAY_BUFFER, edgeVbo_);

@@ -10,6 +10,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QVector3D>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     void UploadMesh(const ViewMesh& mesh);
     // The surfaces' vertices alone, when only their colours changed.
     void UploadSurfaces(const ViewMesh& mesh);
+    // Vertices [first, first + count) of the surfaces (opaque, then translucent), into buffers
+    // that UploadSurfaces or UploadMesh made for a mesh of the same size; false when they
+    // differ in size (then nothing is uploaded).
+    bool UploadSurfaceSlice(const ViewMesh& mesh, std::size_t first, std::size_t count);
     void UploadMarkers(const std::vector<MarkerVertex>& markers);
     // Line segments drawn over everything, x y z per end (the selected light's range).
     void UploadOverlay(const std::vector<float>& lines);
