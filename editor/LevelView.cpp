@@ -35,7 +35,8 @@ QVector3D ToVector(const float v[3]) {
 
 } // namespace
 
-LevelView::LevelView(QWidget* parent) : QOpenGLWidget(parent) {
+LevelView::LevelView(QWidget* parent)
+    : QOpenGLWidget(parent), partsAtOnce_(kPartsAtOnce), uploadPerStep_(kUploadPerStep) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 240);
     flyTimer_.setInterval(16);
@@ -304,7 +305,7 @@ void LevelView::paintGL() {
         return;
     }
     const DrawState state = CurrentState();
-    if (!drawInSteps_ || renderer_.FrameParts(state) <= kPartsAtOnce) {
+    if (!drawInSteps_ || renderer_.FrameParts(state) <= partsAtOnce_) {
         UploadChanges();
         renderer_.Clear();
         renderer_.Draw(state);
@@ -351,8 +352,8 @@ void LevelView::DrawStep() {
         // Changed light goes up a slice per step (a level's vertices may be tens of
         // megabytes); a new frame starts again from the first slice.
         const std::size_t total = mesh_.opaque.size() + mesh_.translucent.size();
-        if (renderer_.UploadSurfaceSlice(mesh_, lightUploaded_, kUploadPerStep)) {
-            lightUploaded_ += kUploadPerStep;
+        if (renderer_.UploadSurfaceSlice(mesh_, lightUploaded_, uploadPerStep_)) {
+            lightUploaded_ += uploadPerStep_;
             renderer_.Finish();
             if (lightUploaded_ < total) {
                 drawingFrame_->release();

@@ -52,6 +52,12 @@ public:
     // the event loop into a frame of its own and shown when whole, so that the window never
     // waits long for the view; the last whole frame stays on screen meanwhile.
     void SetDrawInSteps(bool on);
+    // How large a frame is drawn at once while drawing in steps (in parts) and how many surface
+    // vertices of changed light go up per step; for tests of small levels.
+    void SetStepSizes(std::uint64_t partsAtOnce, std::size_t uploadPerStep) {
+        partsAtOnce_ = partsAtOnce;
+        uploadPerStep_ = uploadPerStep;
+    }
     // Clicks select sectors only while this is true (not during a command).
     void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
     // Clicks on markers, drags and nudges of lights, and adding lights: also during a bake
@@ -177,8 +183,10 @@ private:
     std::uint64_t stepVersion_ = kNoFrame;
     std::uint64_t completeVersion_ = kNoFrame;
     std::uint64_t stepDone_ = 0;
-    bool stepCleared_ = false; // the frame being drawn has taken the changes in and is clear
+    bool stepCleared_ = false;      // the frame being drawn has taken the changes in and is clear
     std::size_t lightUploaded_ = 0; // surface vertices of changed light uploaded in steps
+    std::uint64_t partsAtOnce_;
+    std::size_t uploadPerStep_;
     std::uint64_t stepBatch_ = 20000;
     std::uint64_t lightVersion_ = 0;
     bool lightPending_ = false;

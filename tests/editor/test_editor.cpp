@@ -489,6 +489,38 @@ private slots:
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light bake cancelled."));
     }
 
+    void aFrameDrawnInStepsIsThePictureDrawnAtOnce() {
+        // Small steps, so that the demo's frame and its changed light go in many of them.
+        editor::LevelView& view = Window().View();
+        view.SetStepSizes(500, 700);
+        view.SetDrawInSteps(true);
+        std::vector<HostVertexLight> lights;
+        const RefLevel& level = Level();
+        for (std::size_t s = 0; s < level.sectors.size(); ++s) {
+            for (std::size_t f = 0; f < level.sectors[s].surfaces.size(); ++f) {
+                for (std::size_t c = 0; c < level.sectors[s].surfaces[f].corners.size(); ++c) {
+                    const float t = static_cast<float>((s * 7 + f * 3 + c) % 10) / 10.0f;
+                    lights.push_back({static_cast<std::int32_t>(s), static_cast<std::int32_t>(f),
+                                      static_cast<std::int32_t>(c), 1.0f, t, 0.5f, 1.0f - t});
+                }
+            }
+        }
+        bool presented = false;
+        const auto connection =
+            connect(&view, &editor::LevelView::lightPresented, this, [&] { presented = true; });
+        const QImage before = view.grabFramebuffer();
+        view.ShowLight(lights);
+        QTRY_VERIFY_WITH_TIMEOUT(presented, 30000);
+        disconnect(connection);
+        const QImage stepped = view.grabFramebuffer();
+        // The same mesh uploaded whole and drawn at once.
+        view.SetDrawInSteps(false);
+        view.SetMesh(editor::ViewMesh(view.Mesh()));
+        const QImage atOnce = view.grabFramebuffer();
+        QVERIFY(stepped != before);
+        QCOMPARE(stepped, atOnce);
+    }
+
     void theCleaveQuestionOfABakeIsAskedOnScreenAndAnswered() {
         PresentedWindow& tool = OpenTool();
         QuickSettings(tool);
