@@ -526,6 +526,10 @@ void MainWindow::StartAutoBake() {
     auto* bake =
         tool != nullptr ? qobject_cast<QAbstractButton*>(tool->WidgetFor(IDC_BAKE_ALL)) : nullptr;
     if (bake == nullptr || !bake->isEnabled()) {
+        // Said once, not at every edit.
+        SetAutoBake(false);
+        AppendMessage(kHostMessage_Warning,
+                      tr("Auto Bake is off: the plug-in's \"Bake All\" could not be pressed."));
         return;
     }
     autoBakeStarting_ = true;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
@@ -337,6 +338,20 @@ private slots:
         QCOMPARE(Level().lights.size(), count);
         QCOMPARE(Document().Host().EditMode(), kHostEditMode_Lights);
         QCOMPARE(Document().Host().SelectedItem(), sun);
+    }
+
+    void autoBakeWithoutThePlugInTurnsItselfOffAndSaysSoOnce() {
+        MainWindow window(MainWindow::Mode::Scripted, scratch_->Path() / "no-such-plugin.so");
+        window.show();
+        QVERIFY(window.OpenLevel(scratch_->Path() / "demo.level.json"));
+        window.SetAutoBake(true);
+        window.Document().SelectLight(0);
+        TypeInto(window.Properties().Field(LightField::Intensity), "2");
+        QTRY_VERIFY(!window.AutoBake());
+        QCOMPARE(window.Document().Level().lights[0].intensity, 2.0); // the edit stays
+        QVERIFY(!window.Action("autoBake")->isChecked());
+        const auto warnings = window.Messages().findItems("Auto Bake is off", Qt::MatchStartsWith);
+        QCOMPARE(warnings.size(), 1);
     }
 
     void twoQuickEditsWithAutoBakeLeaveOneBakeEqualToBakeAllByHand() {
