@@ -31,13 +31,7 @@ bool EditorDocument::ChangeLight(int index, const RefLight& light, const QString
 }
 
 int EditorDocument::AddLight(const RefLight& light) {
-    const int index = host_.GetLightCount();
-    host_.StartLightsUndo(tr("Add Light %1").arg(index).toStdU16String());
-    host_.InsertLight(index, light);
-    host_.SetEditMode(kHostEditMode_Lights);
-    host_.SelectItem(index);
-    CommitLightEdit();
-    return index;
+    return AppendLight(light, tr("Add Light %1").arg(host_.GetLightCount()));
 }
 
 int EditorDocument::DuplicateLight(int index) {
@@ -45,14 +39,18 @@ int EditorDocument::DuplicateLight(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= lights.size()) {
         return -1;
     }
-    const RefLight copy = lights[static_cast<std::size_t>(index)];
-    const int at = host_.GetLightCount();
-    host_.StartLightsUndo(tr("Duplicate Light %1").arg(index).toStdU16String());
-    host_.InsertLight(at, copy);
+    return AppendLight(lights[static_cast<std::size_t>(index)],
+                       tr("Duplicate Light %1").arg(index));
+}
+
+int EditorDocument::AppendLight(RefLight light, const QString& label) {
+    const int index = host_.GetLightCount();
+    host_.StartLightsUndo(label.toStdU16String());
+    host_.InsertLight(index, light);
     host_.SetEditMode(kHostEditMode_Lights);
-    host_.SelectItem(at);
+    host_.SelectItem(index);
     CommitLightEdit();
-    return at;
+    return index;
 }
 
 bool EditorDocument::DeleteLight(int index) {

@@ -92,6 +92,9 @@ signals:
     void messagePosted(int level, const QString& text);
 
 private:
+    // Adds a light at the end as one undo step and selects it (a copy: `light` may be one of
+    // the level's own).
+    int AppendLight(RefLight light, const QString& label);
     void CommitLightEdit();
     void ForgetCommandEdits();
     void SetSavedNow();

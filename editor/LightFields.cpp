@@ -2,6 +2,7 @@
 
 #include "refhost/NumberLimits.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -38,6 +39,14 @@ QString LightKindName(std::uint32_t flags) {
         return QStringLiteral("spot");
     }
     return QStringLiteral("point");
+}
+
+QColor SwatchColor(const RefLight& light) {
+    const float top = std::max({light.color[0], light.color[1], light.color[2], 1.0f});
+    const auto channel = [&](float c) {
+        return std::clamp(static_cast<int>(c / top * 255.0f), 0, 255);
+    };
+    return {channel(light.color[0]), channel(light.color[1]), channel(light.color[2])};
 }
 
 double FieldValue(const RefLight& light, LightField field) {

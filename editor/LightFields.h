@@ -5,6 +5,7 @@
 
 #include "refhost/LevelModel.h"
 
+#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ inline constexpr LightFlagInfo kLightFlags[] = {
 // "point", "spot", "sun", "sky", "sun anchor" or "ambient": a light with several kind flags is
 // named by the first of sun, sky, sun anchor, ambient, spot.
 QString LightKindName(std::uint32_t flags);
+
+// The light's colour for a swatch: scaled down into range when a channel exceeds 1.
+QColor SwatchColor(const RefLight& light);
 
 double FieldValue(const RefLight& light, LightField field);
 // Colour fields are kept in single precision, as the level does.

@@ -38,14 +38,6 @@ const char* FieldName(LightField field) {
     return "";
 }
 
-QColor ShownColor(const RefLight& light) {
-    const float top = std::max({light.color[0], light.color[1], light.color[2], 1.0f});
-    const auto channel = [&](float c) {
-        return std::clamp(static_cast<int>(c / top * 255.0f), 0, 255);
-    };
-    return {channel(light.color[0]), channel(light.color[1]), channel(light.color[2])};
-}
-
 } // namespace
 
 LightProperties::LightProperties(EditorDocument& document, QWidget* parent)
@@ -181,7 +173,7 @@ void LightProperties::Refresh() {
     }
     layer_->setCurrentIndex(light.layer < layer_->count() ? light.layer : -1);
     QPixmap pixmap(24, 14);
-    pixmap.fill(ShownColor(light));
+    pixmap.fill(SwatchColor(light));
     swatch_->setIcon(QIcon(pixmap));
     swatch_->setIconSize(pixmap.size());
     RememberTemplate(light);
@@ -258,7 +250,7 @@ void LightProperties::PickColor() {
         return;
     }
     RefLight light = document_.Level().lights[static_cast<std::size_t>(index)];
-    const QColor chosen = QColorDialog::getColor(ShownColor(light), this, tr("Light Colour"));
+    const QColor chosen = QColorDialog::getColor(SwatchColor(light), this, tr("Light Colour"));
     if (!chosen.isValid()) {
         return;
     }

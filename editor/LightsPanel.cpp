@@ -13,19 +13,15 @@ namespace {
 
 enum Column { Index, Kind, Layer, Color };
 
-// The colour as the light casts it, scaled into view: a light's colour may exceed 1.
 QIcon Swatch(const RefLight& light) {
-    const float top = std::max({light.color[0], light.color[1], light.color[2], 1.0f});
-    const auto channel = [&](float c) {
-        return std::clamp(static_cast<int>(c / top * 255.0f), 0, 255);
-    };
     QPixmap pixmap(28, 14);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(20, 20, 20));
-    painter.setBrush(
-        QColor(channel(light.color[0]), channel(light.color[1]), channel(light.color[2])));
-    painter.drawRect(0, 0, 27, 13);
+    {
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(20, 20, 20));
+        painter.setBrush(SwatchColor(light));
+        painter.drawRect(0, 0, 27, 13);
+    }
     return QIcon(pixmap);
 }
 
