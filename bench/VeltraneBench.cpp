@@ -16,8 +16,8 @@
 #include "RayCompare.h"
 #include "SceneArrays.h"
 #include "SettleWorkers.h"
+#include "applib/levelgen/LevelGen.h"
 #include "kernels/Lanes.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,13 +2,13 @@
 // versions on generated levels, for several ray counts (the kernels keep a shared ray set), with
 // rays walked together and each alone.
 #include "ReferenceKernels.h"
+#include "applib/levelgen/LevelGen.h"
 #include "bench/SceneArrays.h"
 #include "kernels/Baking.h"
 #include "kernels/Indirect.h"
 #include "kernels/KernelMath.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/WalkGeometry.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

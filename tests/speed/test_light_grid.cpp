@@ -2,13 +2,13 @@
 // on a generated level with many lights, some of them ambient or not blocked by walls (so that
 // vertices near the edge of a light's reach see it), and lights whose reach the grid must treat
 // with care: negative and zero ranges, a light far outside the level, NaN and infinite ranges.
+#include "applib/levelgen/LevelGen.h"
 #include "bench/SceneArrays.h"
 #include "kernels/BakeAmbient.h"
 #include "kernels/KernelMath.h"
 #include "kernels/LightGrid.h"
 #include "kernels/PointLight.h"
 #include "kernels/WalkGeometry.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <cmath>
 #include <cstring>

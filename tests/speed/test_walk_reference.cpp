@@ -3,11 +3,11 @@
 // set, with and without gathering adjoin light; the batched walk gives each ray the single-ray
 // walk's bits.
 #include "ReferenceWalk.h"
+#include "applib/levelgen/LevelGen.h"
 #include "bench/SceneArrays.h"
 #include "kernels/KernelMath.h"
 #include "kernels/RayBatch.h"
 #include "kernels/WalkGeometry.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <algorithm>
 #include <array>

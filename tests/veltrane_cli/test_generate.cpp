@@ -2,8 +2,8 @@
 // the same file; nothing on disk is replaced without --force; bad arguments exit 2.
 #include "../support/ScratchFolder.h"
 #include "../support/VeltraneRun.h"
+#include "applib/levelgen/LevelGen.h"
 #include "refhost/LevelFile.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <filesystem>
 #include <fstream>
