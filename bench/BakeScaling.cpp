@@ -4,7 +4,7 @@
 #include "bake/KernelPrograms.h"
 #include "bake/VeltraneBaker.h"
 #include "platform/compute/Compute.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"
 

@@ -6,7 +6,7 @@
 #include "kernels/KernelMath.h"
 #include "kernels/RayBatch.h"
 #include "kernels/WalkGeometry.h"
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 
 #include "applib/render/RenderScene.h"
 #include "host/HostBakeMonitor.h"
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "host/HostRecords.h"
 #include "platform/math/PortableMath.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelEdit.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/geometry/LevelEdit.h"
 
 #include <algorithm>
 #include <cmath>

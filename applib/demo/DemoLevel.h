@@ -13,7 +13,7 @@
 // Floors and walls are cut into tiles so that vertex light shows light pools and shadows; the
 // rotunda's ceiling stays whole (32 corners).
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 #include "applib/demo/DemoLevel.h"
 #include "applib/demo/DemoMaterials.h"
 #include "applib/demo/DemoPalette.h"
-#include "refhost/AtomicFile.h"
-#include "refhost/LevelFile.h"
+#include "refhost/files/AtomicFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <cstdint>
 #include <fstream>

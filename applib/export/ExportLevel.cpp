@@ -5,7 +5,7 @@
 #include "applib/export/GltfMesh.h"
 #include "applib/export/GltfModel.h"
 #include "applib/export/LevelBakeSettings.h"
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 
 #include <cctype>
 #include <cfloat>

@@ -1,6 +1,6 @@
 #include "applib/export/GltfWrite.h"
 
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 
 #include <cctype>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // point lights spread through the rooms, and the sun, anchor and sky lights. The same parameters
 // and seed always give the same level.
 
-#include "refhost/LevelBuilder.h"
+#include "refhost/builder/LevelBuilder.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "applib/render/Rasterizer.h"
 #include "applib/render/RenderCamera.h"
 #include "applib/render/RenderScene.h"
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "apps/veltrane/LevelSession.h"
 #include "apps/veltrane/NumberOptions.h"
 #include "apps/veltrane/OutputChecks.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <iostream>
 #include <limits>

@@ -3,7 +3,7 @@
 // demo's colormap, materials and cog script into its project folder, ready to bake.
 
 #include "applib/levelgen/LevelGen.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <CLI/CLI.hpp>
 #include <cstddef>

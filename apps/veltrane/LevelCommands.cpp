@@ -4,7 +4,7 @@
 #include "apps/veltrane/Progress.h"
 #include "host/Utf16.h"
 #include "platform/compute/Compute.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "ui/VeltraneControls.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "apps/veltrane/OutputChecks.h"
 #include "host/Utf16.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <iostream>
 

@@ -2,7 +2,7 @@
 // A level file opened in the reference host, with the host's messages printed as they come.
 
 #include "apps/veltrane/Commands.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "apps/veltrane/OutputChecks.h"
 
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 
 #include <iostream>
 #include <system_error>

@@ -5,7 +5,7 @@
 #include "applib/pluginhost/PluginLoader.h"
 #include "host/HostBakeMonitor.h"
 #include "platform/dialog/Window.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <filesystem>
 #include <optional>

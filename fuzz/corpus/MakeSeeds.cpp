@@ -7,8 +7,8 @@
 #include "applib/demo/DemoMaterials.h"
 #include "applib/demo/DemoPalette.h"
 #include "applib/demo/DemoProject.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelFile.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "scene/SceneRecords.h"
 #include "settings/SettingsCog.h"
 

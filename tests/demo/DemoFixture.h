@@ -3,8 +3,8 @@
 
 #include "applib/demo/DemoLevel.h"
 #include "applib/demo/DemoProject.h"
-#include "refhost/LevelFile.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "editor/RunningCommand.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"
 

@@ -3,7 +3,7 @@
 // Khronos glTF validator to check what it writes.
 
 #include "applib/levelgen/LevelGen.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/VeltraneRun.h"
 

@@ -4,7 +4,7 @@
 
 #include "applib/export/ExportLevel.h"
 #include "applib/export/GltfAxes.h"
-#include "refhost/LevelBuilder.h"
+#include "refhost/builder/LevelBuilder.h"
 #include "scene/SurfaceColors.h"
 #include "settings/SettingsCog.h"
 #include "tests/export/GltfReadBack.h"

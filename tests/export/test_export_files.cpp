@@ -1,6 +1,6 @@
 // The files an export writes: binary, JSON with the buffer beside it or inside, and nothing at
 // all when the output cannot be written.
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 #include "tests/export/ExportFixture.h"
 
 #include <csignal>

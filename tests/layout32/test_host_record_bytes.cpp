@@ -9,7 +9,7 @@
 #include "platform/dialog/WindowRegistry.h"
 #include "platform/module/ModuleLoader.h"
 #include "plugin/PluginEntry.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/layout32/RecordBytesHost.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"

@@ -2,12 +2,12 @@
 // Fixtures shared by the reference host tests: small hand-built levels, a scratch project
 // folder, and whole-level consistency checks.
 
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelCheck.h"
-#include "refhost/LevelEdit.h"
-#include "refhost/LevelFile.h"
-#include "refhost/PolygonGeometry.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/geometry/PolygonGeometry.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The one writer every output goes through: what it refuses to write over, what a failure
 // midway leaves, and what a kill between the steps of a two-file write leaves.
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>

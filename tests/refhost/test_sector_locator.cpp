@@ -2,7 +2,7 @@
 // answer exactly as testing every sector in order does, and follow changes to the level.
 #include "RefhostTestSupport.h"
 #include "applib/levelgen/LevelGen.h"
-#include "refhost/SectorLocator.h"
+#include "refhost/geometry/SectorLocator.h"
 
 #include <random>
 #include <utility>

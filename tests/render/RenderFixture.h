@@ -5,8 +5,8 @@
 #include "applib/render/LevelRender.h"
 #include "applib/render/RenderCamera.h"
 #include "applib/render/RenderScene.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "host/Utf16.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "settings/SettingsCog.h"
 #include "tests/settings_cog/ExpectedScript.h"
 #include "tests/support/ScratchFolder.h"

@@ -3,7 +3,7 @@
 #include "../support/ScratchFolder.h"
 #include "../support/VeltraneRun.h"
 #include "applib/levelgen/LevelGen.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include "../support/ScratchFolder.h"
 #include "../support/TextLines.h"
 #include "../support/VeltraneRun.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "settings/SettingsTable.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The veltrane command's exit statuses and its effect on level files.
 #include "../support/ScratchFolder.h"
 #include "../support/VeltraneRun.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelFile.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 namespace {
 template <typename Vector>

@@ -1,6 +1,6 @@
-#include "refhost/SectorLocator.h"
+#include "refhost/geometry/SectorLocator.h"
 
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <cmath>

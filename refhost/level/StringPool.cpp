@@ -1,4 +1,4 @@
-#include "refhost/StringPool.h"
+#include "refhost/level/StringPool.h"
 
 #include "host/Utf16.h"
 

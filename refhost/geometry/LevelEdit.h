@@ -3,7 +3,7 @@
 // mirror) by a plane, inserting a point into an edge of every surface that shares it, and
 // pairing two surfaces as an adjoin. Used by the host's SplitSurface and by LevelBuilder.
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <cmath>

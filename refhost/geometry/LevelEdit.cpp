@@ -1,6 +1,6 @@
-#include "refhost/LevelEdit.h"
+#include "refhost/geometry/LevelEdit.h"
 
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <deque>

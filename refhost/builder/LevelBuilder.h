@@ -9,7 +9,7 @@
 // doorway is cut into solid pieces, and the cut points are inserted into every surface that
 // shares a cut edge (also through adjoins), so neighbouring surfaces meet edge to edge.
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <array>
 #include <cstdint>

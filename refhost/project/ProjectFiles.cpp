@@ -1,4 +1,4 @@
-#include "refhost/ProjectFiles.h"
+#include "refhost/project/ProjectFiles.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // light lists of the wrong length, adjoins that are not mutual or whose corners do not
 // mirror), warnings for shapes the engine assumes (planar, convex surfaces, convex sectors).
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "refhost/LevelCheck.h"
+#include "refhost/levelfile/LevelCheck.h"
 
-#include "refhost/LevelEdit.h"
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <cstdio>

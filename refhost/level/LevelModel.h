@@ -5,8 +5,8 @@
 // `extra` members hold unknown keys of the level file (a JSON object as text, empty when
 // none) so that a load/save round trip keeps them.
 
-#include "refhost/StringPool.h"
-#include "refhost/Vec3d.h"
+#include "refhost/level/StringPool.h"
+#include "refhost/level/Vec3d.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "refhost/JsonFault.h"
+#include "refhost/levelfile/JsonFault.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>

@@ -6,9 +6,9 @@
 // switches that make chosen host calls fail.
 
 #include "host/HostEditor.h"
-#include "refhost/LevelModel.h"
-#include "refhost/ProjectFiles.h"
-#include "refhost/SectorLocator.h"
+#include "refhost/geometry/SectorLocator.h"
+#include "refhost/level/LevelModel.h"
+#include "refhost/project/ProjectFiles.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "refhost/LevelBuilder.h"
+#include "refhost/builder/LevelBuilder.h"
 
 #include "platform/math/PortableMath.h"
-#include "refhost/CogScript.h"
-#include "refhost/LevelEdit.h"
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/geometry/PolygonGeometry.h"
+#include "refhost/project/CogScript.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Cog instances of the reference host: made from the script files in the project's cog/
 // folder, each with its own symbol values.
 #include "host/Utf16.h"
-#include "refhost/CogScript.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/project/CogScript.h"
 
 RefCog* RefHost::FindCog(int cog) {
     if (cog < 0 || static_cast<std::size_t>(cog) >= level_.cogs.size()) {

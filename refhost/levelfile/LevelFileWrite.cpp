@@ -1,7 +1,7 @@
 // Writing level files: numbers in their shortest exact form, unknown keys written back, and
 // an atomic save.
-#include "refhost/AtomicFile.h"
-#include "refhost/LevelFile.h"
+#include "refhost/files/AtomicFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "refhost/CleanupOnSignal.h"
+#include "refhost/files/CleanupOnSignal.h"
 
 #include <array>
 #include <atomic>

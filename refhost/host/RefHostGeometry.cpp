@@ -1,7 +1,7 @@
 // Geometric queries and edits of the reference host, in double precision.
-#include "refhost/LevelEdit.h"
-#include "refhost/PolygonGeometry.h"
-#include "refhost/RefHost.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/geometry/PolygonGeometry.h"
+#include "refhost/host/RefHost.h"
 
 #include <algorithm>
 #include <cmath>

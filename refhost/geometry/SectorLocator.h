@@ -10,8 +10,8 @@
 // sectors are added or removed or their corners move, and after a surface split checks the boxes
 // of the sectors the split touched.
 
-#include "refhost/LevelModel.h"
-#include "refhost/Vec3d.h"
+#include "refhost/level/LevelModel.h"
+#include "refhost/level/Vec3d.h"
 
 #include <cstddef>
 #include <cstdint>

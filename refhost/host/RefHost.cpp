@@ -1,4 +1,4 @@
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <algorithm>
 

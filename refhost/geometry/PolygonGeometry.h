@@ -2,7 +2,7 @@
 // Exact (double-precision) polygon geometry of the reference host: normals, centroids,
 // containment, shape checks and the plan of a polygon cut by a plane.
 
-#include "refhost/Vec3d.h"
+#include "refhost/level/Vec3d.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 // File access of the reference host: names resolve inside the project folder only.
 #include "host/Utf16.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 int RefHost::OpenFile(const char16_t* name) {
     if (name == nullptr) {

@@ -1,9 +1,9 @@
 // Reading level files: JSON -> RefLevel with every structural check, then the level checks.
-#include "refhost/CogScript.h"
-#include "refhost/JsonFault.h"
-#include "refhost/LevelCheck.h"
-#include "refhost/LevelFile.h"
-#include "refhost/ProjectFiles.h"
+#include "refhost/levelfile/JsonFault.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/levelfile/LevelFile.h"
+#include "refhost/project/CogScript.h"
+#include "refhost/project/ProjectFiles.h"
 
 #include <cfloat>
 #include <cmath>

@@ -7,7 +7,7 @@
 // file is kept. Saving writes a temporary file beside the target and renames it over the
 // target, so a failed save leaves the old file as it was.
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <cstddef>
 #include <filesystem>

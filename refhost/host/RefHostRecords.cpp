@@ -1,6 +1,6 @@
 // Record exchange of the reference host: every read fills only the field groups in the mask,
 // every write changes only them (HostMask in host/HostRecords.h lists the groups).
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 
-#include "refhost/CleanupOnSignal.h"
+#include "refhost/files/CleanupOnSignal.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "refhost/CogScript.h"
+#include "refhost/project/CogScript.h"
 
 #include <array>
 #include <cctype>
