@@ -22,7 +22,7 @@ using namespace fixture;
 // A 4 x 4 grid of rooms with open, glass and solid walls between them, sky over some, and every
 // kind of light; 400 vertices, so one-thread-per-vertex kernels span two groups.
 BuiltLevel MixedLevel() {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     constexpr int kSide = 4;
     for (int j = 0; j < kSide; ++j) {
         for (int i = 0; i < kSide; ++i) {

@@ -62,7 +62,7 @@ SLight MakeLight(float3 position, float range, float4 color, std::uint32_t flags
     return light;
 }
 
-std::int32_t LevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
+std::int32_t RecordLevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
     Room room;
     room.lo = lo;
     room.hi = hi;
@@ -71,7 +71,7 @@ std::int32_t LevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
     return static_cast<std::int32_t>(rooms_.size() - 1);
 }
 
-void LevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t flags) {
+void RecordLevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t flags) {
     FaceSetup& fa = rooms_[a].faces[face];
     FaceSetup& fb = rooms_[b].faces[Opposite(face)];
     fa.adjoinRoom = b;
@@ -80,17 +80,17 @@ void LevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t
     fb.flags = flags;
 }
 
-std::int32_t LevelBuilder::AddLight(const SLight& light) {
+std::int32_t RecordLevelBuilder::AddLight(const SLight& light) {
     lights_.push_back(light);
     return static_cast<std::int32_t>(lights_.size() - 1);
 }
 
-std::int32_t LevelBuilder::AddProbe(std::int32_t room, Face face, float3 position) {
+std::int32_t RecordLevelBuilder::AddProbe(std::int32_t room, Face face, float3 position) {
     probes_.push_back({room, face, position});
     return static_cast<std::int32_t>(probes_.size() - 1);
 }
 
-BuiltLevel LevelBuilder::Build() const {
+BuiltLevel RecordLevelBuilder::Build() const {
     BuiltLevel out;
     const auto roomCount = static_cast<std::uint32_t>(rooms_.size());
     out.surfaceOf.resize(roomCount);

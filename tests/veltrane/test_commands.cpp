@@ -1,8 +1,9 @@
 // The veltrane command's exit statuses and its effect on level files.
-#include "../support/ScratchFolder.h"
-#include "../support/VeltraneRun.h"
 #include "refhost/builder/LevelBuilder.h"
 #include "refhost/levelfile/LevelFile.h"
+#include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
+#include "support/VeltraneRun.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@ namespace {
 std::string LastLine(const std::string& text) {
     const std::string trimmed = text.substr(0, text.find_last_not_of('\n') + 1);
     return trimmed.substr(trimmed.find_last_of('\n') + 1);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class VeltraneCliTest : public ::testing::Test {
@@ -67,7 +61,7 @@ TEST_F(VeltraneCliTest, BakeLightsTheLevelAndSavesIt) {
 
 TEST_F(VeltraneCliTest, MalformedLevelExitsOneNamingThePlace) {
     const auto level = WriteRoom();
-    std::string text = ReadFile(level);
+    std::string text = ReadBytes(level);
     const auto at = text.find("\"corners\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 9, "\"cornerz\"");
@@ -75,28 +69,28 @@ TEST_F(VeltraneCliTest, MalformedLevelExitsOneNamingThePlace) {
     const VeltraneRun run = RunVeltraneLine("bake " + Quote(level));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("sectors[0].surfaces[0]"), std::string::npos) << run.output;
-    EXPECT_EQ(ReadFile(level), text) << "the file on disk is untouched";
+    EXPECT_EQ(ReadBytes(level), text) << "the file on disk is untouched";
 }
 
 TEST_F(VeltraneCliTest, ValidationMessageStopsTheBakeWithExitThree) {
     const auto level = WriteRoom();
-    const std::string before = ReadFile(level);
+    const std::string before = ReadBytes(level);
     const VeltraneRun run = RunVeltraneLine("bake " + Quote(level) + " --set indirect_bounces=9");
     EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_NE(run.output.find("Enter an integer between 1 and 5."), std::string::npos);
     EXPECT_EQ(run.output.find("queued for baking"), std::string::npos) << "nothing was baked";
-    EXPECT_EQ(ReadFile(level), before);
+    EXPECT_EQ(ReadBytes(level), before);
 }
 
 TEST_F(VeltraneCliTest, AnsweringNoToTheCleaveQuestionExitsThreeWithTheLevelUnchanged) {
     const auto level = WriteRoom();
-    const std::string before = ReadFile(level);
+    const std::string before = ReadBytes(level);
     for (const char* answer : {"--no", ""}) { // without a terminal the answer is No
         SCOPED_TRACE(answer);
         const VeltraneRun run =
             RunVeltraneLine("bake " + Quote(level) + " --set allow_light_cleave=1 " + answer);
         EXPECT_EQ(run.status, 3) << run.output;
-        EXPECT_EQ(ReadFile(level), before);
+        EXPECT_EQ(ReadBytes(level), before);
     }
     const VeltraneRun yes =
         RunVeltraneLine("bake " + Quote(level) + " --set allow_light_cleave=1 --yes " +
@@ -144,9 +138,9 @@ TEST_F(VeltraneCliTest, WorkerThreadsDoNotChangeTheOutputFile) {
         RunVeltraneLine("bake " + Quote(level) + options + Quote(project.Path() / "all.level.json"))
             .status,
         0);
-    const std::string one = ReadFile(project.Path() / "one.level.json");
+    const std::string one = ReadBytes(project.Path() / "one.level.json");
     EXPECT_FALSE(one.empty());
-    EXPECT_EQ(one, ReadFile(project.Path() / "all.level.json"));
+    EXPECT_EQ(one, ReadBytes(project.Path() / "all.level.json"));
 }
 
 TEST_F(VeltraneCliTest, UsageErrorsExitTwo) {

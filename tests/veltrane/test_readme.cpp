@@ -1,11 +1,12 @@
 // The README as a user follows it: its example level loads and bakes, its walk-through runs as
 // written, and its settings table is the one `veltrane help settings` prints, with the
 // settings' real names and defaults.
-#include "../support/ScratchFolder.h"
-#include "../support/TextLines.h"
-#include "../support/VeltraneRun.h"
 #include "refhost/levelfile/LevelFile.h"
 #include "settings/SettingsTable.h"
+#include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
+#include "support/TextLines.h"
+#include "support/VeltraneRun.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,11 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The lines of the README section under the "## heading" line, up to the next "## " heading.
 std::vector<std::string> Section(const std::string& heading) {

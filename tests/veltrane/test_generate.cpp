@@ -1,9 +1,10 @@
 // `veltrane generate`: a loadable, bakeable level with its project folders; the same seed gives
 // the same file; nothing on disk is replaced without --force; bad arguments exit 2.
-#include "../support/ScratchFolder.h"
-#include "../support/VeltraneRun.h"
 #include "applib/levelgen/LevelGen.h"
 #include "refhost/levelfile/LevelFile.h"
+#include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
+#include "support/VeltraneRun.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,15 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Every file under the folder, relative to it.
 std::set<std::string> Tree(const fs::path& folder) {

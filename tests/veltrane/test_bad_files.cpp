@@ -1,6 +1,7 @@
 // Bad level and resource files through the veltrane command: a refused level gives exit 1 with
 // a message naming the file, the place and the fault, and leaves the file as it was; a bad
 // colormap or material gives its own message while the bake goes on.
+#include "support/FileBytes.h"
 #include "support/ScratchFolder.h"
 #include "support/VeltraneRun.h"
 
@@ -17,15 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
+void WriteMakingFolders(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WriteBytes(path, bytes);
 }
 
 // A sound one-room level; `surfaceExtra` goes into the floor's object, `sectorExtra` into the
@@ -107,7 +102,7 @@ TEST_P(BadLevelFile, RefusedWithExitOneAndLeftUntouched) {
     const BadLevelCase& c = GetParam();
     ScratchFolder scratch;
     const fs::path level = scratch.Path() / "bad.level.json";
-    WriteBytes(level, c.text);
+    WriteMakingFolders(level, c.text);
 
     for (const char* command : {"info", "bake", "cleave"}) {
         std::vector<std::string> args = {command, level.string()};
@@ -190,12 +185,12 @@ class BadResourceFile : public ::testing::TestWithParam<BadResourceCase> {};
 TEST_P(BadResourceFile, ReportedAtEveryBakeWhileTheBakeGoesOn) {
     const BadResourceCase& c = GetParam();
     ScratchFolder scratch;
-    WriteBytes(scratch.Path() / c.folder / c.fileName, c.bytes);
+    WriteMakingFolders(scratch.Path() / c.folder / c.fileName, c.bytes);
     // A material is only read for a sector with a colormap.
     const bool colormap = std::string(c.folder) == "cmp";
     if (!colormap) {
-        WriteBytes(scratch.Path() / "cmp" / "good.cmp",
-                   "CMP " + Word(30) + std::string(56, '\0') + std::string(17152, '\0'));
+        WriteMakingFolders(scratch.Path() / "cmp" / "good.cmp",
+                           "CMP " + Word(30) + std::string(56, '\0') + std::string(17152, '\0'));
     }
     const std::string level = colormap
                                   ? Level("", std::string(R"(, "colormap": ")") + c.fileName + "\"")
@@ -203,7 +198,7 @@ TEST_P(BadResourceFile, ReportedAtEveryBakeWhileTheBakeGoesOn) {
                                           R"(, "colormap": "good.cmp")");
     const fs::path levelPath = scratch.Path() / "room.level.json";
     const fs::path outPath = scratch.Path() / "baked.level.json";
-    WriteBytes(levelPath, level);
+    WriteMakingFolders(levelPath, level);
 
     const VeltraneRun run = RunVeltrane({"bake", levelPath.string(), "-o", outPath.string(),
                                          "--threads", "1", "--set", "bake_indirect_light=0"});
@@ -248,7 +243,7 @@ TEST(BadSettingsValue, FourHundredDigitsDoNotStopTheBake) {
     const std::string level = Level(
         "", "", R"(, "cogs": [{"script": "veltrane_settings.cog", "symbols": [)" + symbols + "]}]");
     const fs::path levelPath = scratch.Path() / "room.level.json";
-    WriteBytes(levelPath, level);
+    WriteMakingFolders(levelPath, level);
 
     const VeltraneRun run =
         RunVeltrane({"bake", levelPath.string(), "-o", (scratch.Path() / "out.level.json").string(),

@@ -1,6 +1,7 @@
 // What the veltrane command writes, and what it refuses to write: no output may be the level
 // (by any name) or anything that is not a regular file, a bake whose light would not be finite
 // writes nothing, and options take whole numbers within the range they state.
+#include "support/FileBytes.h"
 #include "support/ScratchFolder.h"
 #include "support/VeltraneRun.h"
 
@@ -17,25 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A room of 4 x 4 x 3 with one light, whose object gets `light` after its position. Its
 // surfaces name a material that is not there, so they bake in grey.
@@ -148,7 +130,7 @@ TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
         if (!c.prepare(level, target, skip)) {
             GTEST_SKIP() << skip;
         }
-        const std::vector<std::string> before = Names(scratch.Path());
+        const std::vector<std::string> before = FolderNames(scratch.Path());
         const fs::file_type kind = fs::symlink_status(target).type();
 
         const VeltraneRun run = RunVeltrane(command.args(level, target));
@@ -158,7 +140,7 @@ TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
                   std::string::npos);
         EXPECT_EQ(ReadBytes(level), text);
         EXPECT_EQ(fs::symlink_status(target).type(), kind);
-        EXPECT_EQ(Names(scratch.Path()), before);
+        EXPECT_EQ(FolderNames(scratch.Path()), before);
         // Refused before any work: nothing was baked or drawn.
         EXPECT_EQ(run.output.find("queued for baking"), std::string::npos);
     }
@@ -184,7 +166,7 @@ TEST(Outputs, AMissingFolderIsReportedWithExitOne) {
                   std::string::npos)
             << run.output;
         EXPECT_EQ(ReadBytes(level), Room());
-        EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"room.level.json"});
+        EXPECT_EQ(FolderNames(scratch.Path()), std::vector<std::string>{"room.level.json"});
     }
 }
 
@@ -215,7 +197,7 @@ TEST(Outputs, ABakeWhoseLightIsNotFiniteFailsAndLeavesTheLevelByteForByte) {
         EXPECT_EQ(line.rfind(c.message, 0), 0u) << line;
         EXPECT_NE(line.find("No light was written."), std::string::npos) << line;
         EXPECT_EQ(ReadBytes(level), text);
-        EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"room.level.json"});
+        EXPECT_EQ(FolderNames(scratch.Path()), std::vector<std::string>{"room.level.json"});
     }
 }
 
@@ -240,7 +222,7 @@ TEST(Outputs, ExportRefusesNumbersBeyondSinglePrecision) {
     EXPECT_EQ(optionRun.status, 2) << optionRun.output;
     EXPECT_NE(optionRun.output.find("--scale: expects a number from"), std::string::npos)
         << optionRun.output;
-    EXPECT_EQ(Names(scratch.Path()),
+    EXPECT_EQ(FolderNames(scratch.Path()),
               (std::vector<std::string>{"room.level.json", "tall.level.json"}));
 }
 
@@ -278,7 +260,7 @@ TEST(Options, NumbersAreWholeDecimalsWithinTheirStatedRange) {
                   std::string::npos)
             << c.args;
     }
-    EXPECT_TRUE(Names(scratch.Path()).empty());
+    EXPECT_TRUE(FolderNames(scratch.Path()).empty());
 }
 
 TEST(Options, MoreThreadsThanTheMachineRunsAreLoweredWithANote) {
