@@ -49,7 +49,7 @@ float4 ReferenceInterpolateSurfaceLight(const LightingResources& r, std::int32_t
                                         float3 p) {
     const SSurface& s = r.aSurfaces[surface];
     const std::uint32_t count = s.nNumVertices;
-    if (r.aVertexColors == nullptr) {
+    if (r.aVertexColors.data() == nullptr) {
         return Splat(0.0f);
     }
     constexpr float kGuard = 1e-5f;

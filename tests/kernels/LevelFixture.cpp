@@ -183,14 +183,17 @@ BuiltLevel RecordLevelBuilder::Build() const {
 }
 
 LightingResources BuiltLevel::Resources() {
-    auto count = [](const auto& v) { return static_cast<std::uint32_t>(v.size()); };
-    return LightingResources{sectorMasks.data(),  count(sectorMasks),  layerMasks.data(),
-                             count(layerMasks),   sectors.data(),      count(sectors),
-                             surfaces.data(),     count(surfaces),     vertices.data(),
-                             count(vertices),     lights.data(),       count(lights),
-                             normals.data(),      count(normals),      colors.data(),
-                             count(colors),       colorsWrite.data(),  count(colorsWrite),
-                             accumulation.data(), count(accumulation), &info};
+    return LightingResources{ArrayView(sectorMasks),
+                             ArrayView(layerMasks),
+                             ArrayView(sectors),
+                             ArrayView(surfaces),
+                             ArrayView(vertices),
+                             ArrayView(lights),
+                             ArrayView(normals),
+                             ArrayView(colors),
+                             ArrayView(colorsWrite),
+                             ArrayView(accumulation),
+                             &info};
 }
 
 } // namespace fixture
