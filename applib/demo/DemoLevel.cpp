@@ -165,11 +165,13 @@ int LevelWideSurfaceNumber(const RefLevel& level, int sector, int surface) {
     return number;
 }
 
-} // namespace
+// The sectors of the demo, in their fixed order, and the annex's layer.
+struct DemoRooms {
+    int hall, gallery, courtyard, corridor, rotunda, alcove, annex;
+    int annexLayer;
+};
 
-std::optional<RefLevel> BuildDemoLevel(std::string* error) {
-    BuildCheck check;
-    LevelBuilder builder;
+DemoRooms AddRooms(LevelBuilder& builder, BuildCheck& check) {
     builder.SetLayer(0, "Main", true);
     const int annexLayer = builder.AddLayer("Annex", true);
 
@@ -193,35 +195,47 @@ std::optional<RefLevel> BuildDemoLevel(std::string* error) {
                   "sector order");
     builder.SetSectorLayer(annex, annexLayer);
 
-    // The courtyard is open above and to the north.
-    builder.SetSky(courtyard, static_cast<int>(BoxFace::Ceiling), true);
-    builder.SetMaterial(courtyard, static_cast<int>(BoxFace::YMax), "sky.mat");
-    builder.SetSky(courtyard, static_cast<int>(BoxFace::YMax), false);
-    // The alcove glows from its back and east walls.
-    builder.SetMaterial(alcove, static_cast<int>(BoxFace::YMin), "glow.mat");
-    builder.SetMaterial(alcove, static_cast<int>(BoxFace::XMax), "glow.mat");
+    return {hall, gallery, courtyard, corridor, rotunda, alcove, annex, annexLayer};
+}
 
-    check.Require(builder.AddDoorway(hall, courtyard, 3.0, 0.0, 5.0, 2.2).Ok(), "hall door");
+// Sky, glowing walls and the openings between the rooms; the grate, which the door cog names.
+Opening OpenRooms(LevelBuilder& builder, const DemoRooms& rooms, BuildCheck& check) {
+    // The courtyard is open above and to the north.
+    builder.SetSky(rooms.courtyard, static_cast<int>(BoxFace::Ceiling), true);
+    builder.SetMaterial(rooms.courtyard, static_cast<int>(BoxFace::YMax), "sky.mat");
+    builder.SetSky(rooms.courtyard, static_cast<int>(BoxFace::YMax), false);
+    // The alcove glows from its back and east walls.
+    builder.SetMaterial(rooms.alcove, static_cast<int>(BoxFace::YMin), "glow.mat");
+    builder.SetMaterial(rooms.alcove, static_cast<int>(BoxFace::XMax), "glow.mat");
+
+    check.Require(builder.AddDoorway(rooms.hall, rooms.courtyard, 3.0, 0.0, 5.0, 2.2).Ok(),
+                  "hall door");
     const Opening window = builder.AddDoorway(
-        hall, gallery, 3.5, 0.9, 5.5, 2.4,
+        rooms.hall, rooms.gallery, 3.5, 0.9, 5.5, 2.4,
         {.adjoinFlags = kHostAdjoin_Drawn, .geometryMode = 4, .material = "glass.mat"});
     check.Require(window.Ok(), "glass window");
     if (window.Ok()) {
         MakeTranslucent(builder.Level(), window);
     }
-    check.Require(builder.AddOpenWall(courtyard, corridor).Ok(), "corridor entrance");
-    check.Require(builder.AddOpenWall(corridor, rotunda).Ok(), "rotunda entrance");
+    check.Require(builder.AddOpenWall(rooms.courtyard, rooms.corridor).Ok(), "corridor entrance");
+    check.Require(builder.AddOpenWall(rooms.corridor, rooms.rotunda).Ok(), "rotunda entrance");
     const Opening grate = builder.AddDoorway(
-        gallery, alcove, 10.0, 0.0, 12.0, 2.2,
+        rooms.gallery, rooms.alcove, 10.0, 0.0, 12.0, 2.2,
         {.adjoinFlags = kHostAdjoin_Drawn, .geometryMode = 4, .material = "grate.mat"});
     check.Require(grate.Ok(), "grate");
 
+    return grate;
+}
+
+// Every sector's surfaces tiled, and the light the level holds before any bake.
+void TileAndSetUnbakedLight(LevelBuilder& builder, const DemoRooms& rooms) {
     RefLevel& level = builder.Level();
-    for (const int sector : {hall, gallery, courtyard, corridor, alcove, annex}) {
+    for (const int sector :
+         {rooms.hall, rooms.gallery, rooms.courtyard, rooms.corridor, rooms.alcove, rooms.annex}) {
         TileSector(level, sector);
     }
     // The rotunda's ceiling stays one 32-cornered polygon.
-    TileSector(level, rotunda, true);
+    TileSector(level, rooms.rotunda, true);
 
     builder.SetMasterColormap(kDemoColormapName);
     for (int s = 0; s < kDemoSectorCount; ++s) {
@@ -234,7 +248,9 @@ std::optional<RefLevel> BuildDemoLevel(std::string* error) {
                 {kDemoUnbakedLight, kDemoUnbakedLight, kDemoUnbakedLight, kDemoUnbakedLight});
         }
     }
+}
 
+void AddLights(LevelBuilder& builder, int annexLayer) {
     const double rotundaCenterX =
         kRotundaDoorX + kRotundaRadius * vmath::Cos(std::numbers::pi / kRotundaCorners);
     // Coloured point lights; the rotunda's warm light cleaves its shadows.
@@ -278,7 +294,10 @@ std::optional<RefLevel> BuildDemoLevel(std::string* error) {
                       .colorScale = 1.3f,
                       .flags = kLightAmbient,
                       .layer = annexLayer});
+}
 
+void AddDoorCog(LevelBuilder& builder, const Opening& grate, BuildCheck& check) {
+    const RefLevel& level = builder.Level();
     if (grate.Ok()) {
         const int door = LevelWideSurfaceNumber(level, grate.sectorA, grate.surfaceA);
         check.Require(builder.AddCog(kDemoCogScriptName, {{"door", "surface", std::to_string(door)},
@@ -286,6 +305,18 @@ std::optional<RefLevel> BuildDemoLevel(std::string* error) {
                                                           {"locked", "int", "0"}}) >= 0,
                       "door cog");
     }
+}
+
+} // namespace
+
+std::optional<RefLevel> BuildDemoLevel(std::string* error) {
+    BuildCheck check;
+    LevelBuilder builder;
+    const DemoRooms rooms = AddRooms(builder, check);
+    const Opening grate = OpenRooms(builder, rooms, check);
+    TileAndSetUnbakedLight(builder, rooms);
+    AddLights(builder, rooms.annexLayer);
+    AddDoorCog(builder, grate, check);
     if (!check.failure.empty()) {
         if (error != nullptr) {
             *error = check.failure;

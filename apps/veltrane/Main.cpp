@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -157,12 +158,8 @@ void AddExportOptions(CLI::App& command, LevelOptions& level, ExportOptions& opt
     command.add_flag("--embed", options.embedBuffer, "a .gltf carries its buffer inside");
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"Bakes static vertex light into levels, cleaves shadows, and renders the result."};
-    app.require_subcommand(1);
-
+// Every command's options and the command the arguments chose.
+struct CommandLine {
     LevelOptions level;
     WindowOptions window;
     RenderSettings render;
@@ -170,62 +167,83 @@ int main(int argc, char** argv) {
     LightKind light = LightKind::Sun;
     std::filesystem::path demoFolder = "veltrane-demo";
     int demoThreads = 0;
+    GenerateOptions generate;
+    ExportOptions exportOptions;
+    std::string helpTopic;
 
-    auto* demo = app.add_subcommand("demo", "write the example project, bake and render it");
-    demo->add_option("DIR", demoFolder, "where to write the project (default veltrane-demo)");
-    AddThreads(*demo, demoThreads);
-    AddSetOption(*demo, window);
-    AddRenderOptions(*demo, render);
+    CLI::App* demoCommand = nullptr;
+    CLI::App* infoCommand = nullptr;
+    CLI::App* bakeCommand = nullptr;
+    CLI::App* cleaveCommand = nullptr;
+    CLI::App* settingsCommand = nullptr;
+    CLI::App* lightCommand = nullptr;
+    CLI::App* renderCommand = nullptr;
+    CLI::App* generateCommand = nullptr;
+    CLI::App* helpCommand = nullptr;
+    CLI::App* exportCommand = nullptr;
+};
 
-    auto* info = app.add_subcommand("info", "counts and stored settings of a level");
-    AddLevelOptions(*info, level);
+// The commands that bake, cleave or change the level through the plug-in's tool window.
+void AddPluginCommands(CLI::App& app, CommandLine& c) {
+    c.demoCommand = app.add_subcommand("demo", "write the example project, bake and render it");
+    c.demoCommand->add_option("DIR", c.demoFolder,
+                              "where to write the project (default veltrane-demo)");
+    AddThreads(*c.demoCommand, c.demoThreads);
+    AddSetOption(*c.demoCommand, c.window);
+    AddRenderOptions(*c.demoCommand, c.render);
 
-    auto* bake = app.add_subcommand("bake", "press \"Bake All\" (or the scope's bake button)");
-    AddLevelOptions(*bake, level);
-    AddThreads(*bake, level.threads);
-    AddWindowOptions(*bake, window, true);
-    bake->add_option("--scope", scope, "all, selected or layers")
+    c.infoCommand = app.add_subcommand("info", "counts and stored settings of a level");
+    AddLevelOptions(*c.infoCommand, c.level);
+
+    c.bakeCommand = app.add_subcommand("bake", "press \"Bake All\" (or the scope's bake button)");
+    AddLevelOptions(*c.bakeCommand, c.level);
+    AddThreads(*c.bakeCommand, c.level.threads);
+    AddWindowOptions(*c.bakeCommand, c.window, true);
+    c.bakeCommand->add_option("--scope", c.scope, "all, selected or layers")
         ->transform(CLI::CheckedTransformer(
             std::map<std::string, BakeScope>{{"all", BakeScope::All},
                                              {"selected", BakeScope::Selected},
                                              {"layers", BakeScope::Layers}}));
 
-    auto* cleave = app.add_subcommand("cleave", "press \"Cleave All Shadows\"");
-    AddLevelOptions(*cleave, level);
-    AddThreads(*cleave, level.threads);
-    AddWindowOptions(*cleave, window, true);
+    c.cleaveCommand = app.add_subcommand("cleave", "press \"Cleave All Shadows\"");
+    AddLevelOptions(*c.cleaveCommand, c.level);
+    AddThreads(*c.cleaveCommand, c.level.threads);
+    AddWindowOptions(*c.cleaveCommand, c.window, true);
 
-    auto* settings = app.add_subcommand("settings", "show, or with --set change, the settings");
-    AddLevelOptions(*settings, level);
-    AddWindowOptions(*settings, window, false);
-    settings->footer(SettingsHelp());
+    c.settingsCommand = app.add_subcommand("settings", "show, or with --set change, the settings");
+    AddLevelOptions(*c.settingsCommand, c.level);
+    AddWindowOptions(*c.settingsCommand, c.window, false);
+    c.settingsCommand->footer(SettingsHelp());
 
-    auto* lightCommand = app.add_subcommand("light", "select or create the sun, sky or anchor");
-    AddLevelOptions(*lightCommand, level);
-    lightCommand->add_option("KIND", light, "sun, sky or anchor")
+    c.lightCommand = app.add_subcommand("light", "select or create the sun, sky or anchor");
+    AddLevelOptions(*c.lightCommand, c.level);
+    c.lightCommand->add_option("KIND", c.light, "sun, sky or anchor")
         ->required()
         ->transform(CLI::CheckedTransformer(std::map<std::string, LightKind>{
             {"sun", LightKind::Sun}, {"sky", LightKind::Sky}, {"anchor", LightKind::Anchor}}));
+}
 
-    auto* renderCommand = app.add_subcommand("render", "draw the vertex-lit level to a PNG");
-    renderCommand->add_option("LEVEL", level.level, "the level file")->required();
-    renderCommand->add_option("--project", level.project, "the project folder");
-    renderCommand->add_option("-o,--output", level.output, "the PNG to write")->required();
-    AddRenderOptions(*renderCommand, render);
+// The commands that read a level or write files of their own, and help.
+void AddFileCommands(CLI::App& app, CommandLine& c) {
+    c.renderCommand = app.add_subcommand("render", "draw the vertex-lit level to a PNG");
+    c.renderCommand->add_option("LEVEL", c.level.level, "the level file")->required();
+    c.renderCommand->add_option("--project", c.level.project, "the project folder");
+    c.renderCommand->add_option("-o,--output", c.level.output, "the PNG to write")->required();
+    AddRenderOptions(*c.renderCommand, c.render);
 
-    GenerateOptions generateOptions;
-    auto* generate = AddGenerateCommand(app, generateOptions);
+    c.generateCommand = AddGenerateCommand(app, c.generate);
 
-    std::string helpTopic;
-    auto* help = app.add_subcommand(
+    c.helpCommand = app.add_subcommand(
         "help", "a command's options; `help settings` also explains the bake settings");
-    help->add_option("COMMAND", helpTopic, "the command");
+    c.helpCommand->add_option("COMMAND", c.helpTopic, "the command");
 
-    ExportOptions exportOptions;
-    auto* exportCommand =
+    c.exportCommand =
         app.add_subcommand("export", "write the vertex-lit level as glTF 2.0 (.glb or .gltf)");
-    AddExportOptions(*exportCommand, level, exportOptions);
+    AddExportOptions(*c.exportCommand, c.level, c.exportOptions);
+}
 
+// The exit status when the arguments already decide it (usage faults, --help), else nothing.
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
     // The library would only say that an argument was not expected.
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands(
@@ -243,38 +261,57 @@ int main(int argc, char** argv) {
         app.exit(e);
         return exitcode::kUsage;
     }
+    return std::nullopt;
+}
 
-    level.threads = ThreadsToUse(level.threads);
-    demoThreads = ThreadsToUse(demoThreads);
+int RunChosenCommand(const CLI::App& app, CommandLine& c) {
+    if (c.demoCommand->parsed()) {
+        return RunDemo(c.demoFolder, c.demoThreads, c.window.settings, c.render);
+    }
+    if (c.infoCommand->parsed()) {
+        return RunInfo(c.level);
+    }
+    if (c.bakeCommand->parsed()) {
+        return RunBake(c.level, c.window, c.scope);
+    }
+    if (c.cleaveCommand->parsed()) {
+        return RunCleave(c.level, c.window);
+    }
+    if (c.settingsCommand->parsed()) {
+        return RunSettings(c.level, c.window);
+    }
+    if (c.generateCommand->parsed()) {
+        return RunGenerate(c.generate);
+    }
+    if (c.helpCommand->parsed()) {
+        return RunHelp(app, c.helpTopic);
+    }
+    if (c.lightCommand->parsed()) {
+        return RunLight(c.level, c.light);
+    }
+    if (c.exportCommand->parsed()) {
+        return RunExport(c.level, c.exportOptions);
+    }
+    return RunRender(c.level, c.render);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Bakes static vertex light into levels, cleaves shadows, and renders the result."};
+    app.require_subcommand(1);
+
+    CommandLine commands;
+    AddPluginCommands(app, commands);
+    AddFileCommands(app, commands);
+    if (const std::optional<int> status = ParseArguments(app, argc, argv)) {
+        return *status;
+    }
+
+    commands.level.threads = ThreadsToUse(commands.level.threads);
+    commands.demoThreads = ThreadsToUse(commands.demoThreads);
     try {
-        if (demo->parsed()) {
-            return RunDemo(demoFolder, demoThreads, window.settings, render);
-        }
-        if (info->parsed()) {
-            return RunInfo(level);
-        }
-        if (bake->parsed()) {
-            return RunBake(level, window, scope);
-        }
-        if (cleave->parsed()) {
-            return RunCleave(level, window);
-        }
-        if (settings->parsed()) {
-            return RunSettings(level, window);
-        }
-        if (generate->parsed()) {
-            return RunGenerate(generateOptions);
-        }
-        if (help->parsed()) {
-            return RunHelp(app, helpTopic);
-        }
-        if (lightCommand->parsed()) {
-            return RunLight(level, light);
-        }
-        if (exportCommand->parsed()) {
-            return RunExport(level, exportOptions);
-        }
-        return RunRender(level, render);
+        return RunChosenCommand(app, commands);
     } catch (const std::exception& e) {
         std::cout << "error: " << e.what() << std::endl;
         return exitcode::kFileError;

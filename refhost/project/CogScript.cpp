@@ -118,6 +118,54 @@ int CogSymbolTypeNumber(std::string_view typeWord) {
     return 0;
 }
 
+namespace {
+
+// One line of the symbols section, `TYPE NAME[=DEFAULT] [WORDS...]`, split into words; the
+// fault in words, or nothing.
+std::string ParseSymbol(const std::vector<std::string>& words, const std::string& keyword,
+                        CogScriptSymbol& symbol) {
+    symbol.typeWord = keyword;
+    symbol.type = CogSymbolTypeNumber(keyword);
+    if (symbol.type == 0) {
+        return "unknown symbol type '" + words[0] + "'";
+    }
+    std::size_t next = 1;
+    std::string nameWord = words[next++];
+    std::string_view name = nameWord;
+    const std::size_t equals = name.find('=');
+    if (equals != std::string_view::npos) {
+        symbol.defaultValue = std::string(name.substr(equals + 1));
+        name = name.substr(0, equals);
+        if (symbol.defaultValue->empty()) {
+            if (next >= words.size()) {
+                return "missing default value";
+            }
+            symbol.defaultValue = words[next++];
+        }
+    } else if (next < words.size() && words[next] == "=") {
+        if (next + 1 >= words.size()) {
+            return "missing default value";
+        }
+        symbol.defaultValue = words[next + 1];
+        next += 2;
+    }
+    if (!IsIdentifier(name)) {
+        return "bad symbol name '" + std::string(name) + "'";
+    }
+    symbol.name = std::string(name);
+    for (; next < words.size(); ++next) {
+        const std::string& word = words[next];
+        if (Lower(word.substr(0, 5)) == "desc=") {
+            symbol.desc = word.substr(5);
+        } else {
+            symbol.otherWords.push_back(word);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 CogScriptParse ParseCogScript(std::string_view text) {
     if (text.size() > kMaxCogScriptBytes) {
         return Fail(0, "script is larger than " + std::to_string(kMaxCogScriptBytes) + " bytes");
@@ -166,42 +214,8 @@ CogScriptParse ParseCogScript(std::string_view text) {
             return Fail(lineNumber, "expected a type and a name");
         }
         CogScriptSymbol symbol;
-        symbol.typeWord = keyword;
-        symbol.type = CogSymbolTypeNumber(keyword);
-        if (symbol.type == 0) {
-            return Fail(lineNumber, "unknown symbol type '" + words[0] + "'");
-        }
-        std::size_t next = 1;
-        std::string nameWord = words[next++];
-        std::string_view name = nameWord;
-        const std::size_t equals = name.find('=');
-        if (equals != std::string_view::npos) {
-            symbol.defaultValue = std::string(name.substr(equals + 1));
-            name = name.substr(0, equals);
-            if (symbol.defaultValue->empty()) {
-                if (next >= words.size()) {
-                    return Fail(lineNumber, "missing default value");
-                }
-                symbol.defaultValue = words[next++];
-            }
-        } else if (next < words.size() && words[next] == "=") {
-            if (next + 1 >= words.size()) {
-                return Fail(lineNumber, "missing default value");
-            }
-            symbol.defaultValue = words[next + 1];
-            next += 2;
-        }
-        if (!IsIdentifier(name)) {
-            return Fail(lineNumber, "bad symbol name '" + std::string(name) + "'");
-        }
-        symbol.name = std::string(name);
-        for (; next < words.size(); ++next) {
-            const std::string& word = words[next];
-            if (Lower(word.substr(0, 5)) == "desc=") {
-                symbol.desc = word.substr(5);
-            } else {
-                symbol.otherWords.push_back(word);
-            }
+        if (std::string fault = ParseSymbol(words, keyword, symbol); !fault.empty()) {
+            return Fail(lineNumber, std::move(fault));
         }
         if (result.symbols.size() >= kMaxCogSymbols) {
             return Fail(lineNumber, "more than " + std::to_string(kMaxCogSymbols) + " symbols");

@@ -170,33 +170,20 @@ struct SectorMap {
     }
 };
 
-// Many rays walked together give each ray the bits that TraceRay gives it, with and without
-// gathering adjoin light: each vertex's kernel rays, walked in the kernels' order (some vertices
-// with more rays than one run takes), the same rays cut short so that most end inside their
-// sector, rays from the middle of each sector through its corners and edges, and rays from no
-// sector, also in sectors of many surfaces.
-TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
-    LevelBuilder builder = GenerateLevel(ProfileParams(GetParam(), 75, 21));
-    // Sectors of 64, 65 and 92 surfaces, which the walk takes in more than one chunk; only rays
-    // from their middles are traced there.
-    const auto generated = std::int32_t(builder.Level().sectors.size());
-    for (const int corners : {62, 63, 90}) {
-        builder.AddRegularPrism(-10.0 * corners, -10.0, 4.0, corners, 0.0, 3.0);
-    }
-    RefHost host(builder.Take());
-    SceneArrays scene = GatherScene(host, 4);
-    DressPortals(scene);
-    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
-    ASSERT_NE(walk, nullptr);
-    LightingResources r = scene.Resources();
-    r.walk = walk.get();
-    const SectorMap map(scene);
+// Rays walked together against each ray walked alone, skipping and gathering adjoin light; it
+// counts the kinds of walk the rays took.
+struct TogetherAndAlone {
+    TogetherAndAlone(const LightingResources& resources, const SectorMap& sectors)
+        : r(resources), map(sectors) {}
 
+    const LightingResources& r;
+    const SectorMap& map;
     std::uint64_t rays = 0, misses = 0, beyond = 0, attenuated = 0, reflecting = 0;
     std::vector<SRayPayload> together;
-    const auto check = [&](std::int32_t sector, const std::vector<float3>& starts,
-                           const std::vector<float3>& ends, const std::uint16_t* order,
-                           const char* what, std::int32_t which) {
+
+    void Check(std::int32_t sector, const std::vector<float3>& starts,
+               const std::vector<float3>& ends, const std::uint16_t* order, const char* what,
+               std::int32_t which) {
         const auto n = std::uint32_t(starts.size());
         const float4 callerReflection{0.25f, 0.5f, 0.75f, 1.0f};
         for (const EReflection mode : {EReflection::Skip, EReflection::Gather}) {
@@ -224,7 +211,14 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
                 }
             }
         }
-    };
+    }
+};
+
+// Each third vertex's kernel rays, walked in the kernels' order (some vertices with more rays
+// than one run takes), and the same rays cut short so that most end inside their sector; only
+// vertices of the first `generated` sectors.
+void CheckVertexRays(const LightingResources& r, const SceneArrays& scene, std::int32_t generated,
+                     TogetherAndAlone& walks) {
     std::vector<float3> starts, ends, shortEnds;
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
         SVertexData vd;
@@ -243,12 +237,18 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
             ends.push_back(vd.vertex + d * kSkyDistance);
             shortEnds.push_back(vd.vertex + d * 0.75f);
         }
-        check(vd.nSectorIndex, starts, ends, order, "vertex", v);
-        check(vd.nSectorIndex, starts, shortEnds, order, "short, vertex", v);
-        if (HasFatalFailure()) {
+        walks.Check(vd.nSectorIndex, starts, ends, order, "vertex", v);
+        walks.Check(vd.nSectorIndex, starts, shortEnds, order, "short, vertex", v);
+        if (::testing::Test::HasFatalFailure()) {
             return;
         }
     }
+}
+
+// Rays from the middle of each sector through its corners and edges, and the first sector's
+// rays again from no sector.
+void CheckSectorRays(const SceneArrays& scene, TogetherAndAlone& walks) {
+    std::vector<float3> starts, ends;
     for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
         const SectorTargets targets(scene, i);
         starts.assign(targets.points.size(), targets.middle);
@@ -256,20 +256,53 @@ TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
         for (const float3 p : targets.points) {
             ends.push_back(targets.middle + normalize(p - targets.middle) * kSkyDistance);
         }
-        check(std::int32_t(i), starts, ends, nullptr, "sector", std::int32_t(i));
-        if (HasFatalFailure()) {
+        walks.Check(std::int32_t(i), starts, ends, nullptr, "sector", std::int32_t(i));
+        if (::testing::Test::HasFatalFailure()) {
             return;
         }
         if (i == 0) {
-            check(-1, starts, ends, nullptr, "no sector", -1);
+            walks.Check(-1, starts, ends, nullptr, "no sector", -1);
         }
     }
+}
+
+// Many rays walked together give each ray the bits that TraceRay gives it, with and without
+// gathering adjoin light: each vertex's kernel rays, walked in the kernels' order (some vertices
+// with more rays than one run takes), the same rays cut short so that most end inside their
+// sector, rays from the middle of each sector through its corners and edges, and rays from no
+// sector, also in sectors of many surfaces.
+TEST_P(WalkReferenceTest, RaysWalkedTogetherGetTheSingleRayWalksBits) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(GetParam(), 75, 21));
+    // Sectors of 64, 65 and 92 surfaces, which the walk takes in more than one chunk; only rays
+    // from their middles are traced there.
+    const auto generated = std::int32_t(builder.Level().sectors.size());
+    for (const int corners : {62, 63, 90}) {
+        builder.AddRegularPrism(-10.0 * corners, -10.0, 4.0, corners, 0.0, 3.0);
+    }
+    RefHost host(builder.Take());
+    SceneArrays scene = GatherScene(host, 4);
+    DressPortals(scene);
+    const std::unique_ptr<WalkGeometry> walk = BuildWalkGeometry(scene.Resources());
+    ASSERT_NE(walk, nullptr);
+    LightingResources r = scene.Resources();
+    r.walk = walk.get();
+    const SectorMap map(scene);
+
+    TogetherAndAlone walks(r, map);
+    CheckVertexRays(r, scene, generated, walks);
+    if (HasFatalFailure()) {
+        return;
+    }
+    CheckSectorRays(scene, walks);
+    if (HasFatalFailure()) {
+        return;
+    }
     // The rays saw every kind of walk.
-    EXPECT_GT(rays, 10000u);
-    EXPECT_GT(misses, rays / 10);
-    EXPECT_GT(beyond, rays / 100);
-    EXPECT_GT(attenuated, 0u);
-    EXPECT_GT(reflecting, 0u);
+    EXPECT_GT(walks.rays, 10000u);
+    EXPECT_GT(walks.misses, walks.rays / 10);
+    EXPECT_GT(walks.beyond, walks.rays / 100);
+    EXPECT_GT(walks.attenuated, 0u);
+    EXPECT_GT(walks.reflecting, 0u);
 }
 
 // The kernels' interpolation gives the reference's bits at corners, on edges, inside and outside
