@@ -68,12 +68,9 @@ std::string FindNonFiniteBakedLight(IHostEditor& host, const WriteBackInputs& in
         if (record.flags & (kHostSector_KeepLight1 | kHostSector_KeepLight2)) {
             continue;
         }
-        float sum = 0.0f;
-        float count = 0.0f;
-        const int surfaces = host.GetLevel()->GetSurfaceCount(s);
-        for (int j = 0; j < surfaces; ++j) {
-            const int corners = host.GetLevel()->GetSurfaceVertexCount(s, j);
-            for (int k = 0; k < corners; ++k) {
+        const float mean = SectorMeanLight(
+            host, s,
+            [&host, &written, s](int j, int k) {
                 const auto found = written.find(CornerKey(static_cast<std::uint32_t>(s),
                                                           static_cast<std::uint32_t>(j),
                                                           static_cast<std::uint32_t>(k)));
@@ -81,12 +78,10 @@ std::string FindNonFiniteBakedLight(IHostEditor& host, const WriteBackInputs& in
                 if (found == written.end()) {
                     host.GetLevel()->GetVertexLight(s, j, k, light);
                 }
-                sum += found != written.end() ? found->second : light[0];
-                count += 1.0f;
-            }
-        }
-        const float reciprocal = count < 0.00001f ? 0.0f : 1.0f / count;
-        if (!std::isfinite(sum * reciprocal)) {
+                return found != written.end() ? found->second : light[0];
+            },
+            [](int) {});
+        if (!std::isfinite(mean)) {
             return "The light value of sector " + std::to_string(s) +
                    " (the mean of its vertex intensities) is not finite: they add up beyond "
                    "single precision." +

@@ -25,23 +25,17 @@ const SLevelInfo kEmptyLevelInfo{};
 std::atomic<bool> gSingleRayWalk{false};
 
 template <class T>
-struct Typed {
-    T* data;
-    std::uint32_t count;
-};
-
-template <class T>
-Typed<const T> Read(const vc::BoundResource& slot) {
+KernelArray<const T> Read(const vc::BoundResource& slot) {
     if (slot.data == nullptr || slot.stride != sizeof(T)) {
-        return {nullptr, 0};
+        return {};
     }
     return {static_cast<const T*>(slot.data), slot.elementCount};
 }
 
 template <class T>
-Typed<T> Write(const vc::BoundWritable& slot) {
+KernelArray<T> Write(const vc::BoundWritable& slot) {
     if (slot.data == nullptr || slot.stride != sizeof(T)) {
-        return {nullptr, 0};
+        return {};
     }
     return {static_cast<T*>(slot.data), slot.elementCount};
 }
@@ -55,41 +49,31 @@ const SLevelInfo* LevelInfo(const vc::KernelBindings& b) {
 
 // t0..t7, u0, u1, b0 of the lighting kernels.
 LightingResources LightingFromBindings(const vc::KernelBindings& b) {
-    const auto sectorMasks = Read<std::uint32_t>(b.srv[0]);
-    const auto layerMasks = Read<std::uint32_t>(b.srv[1]);
-    const auto sectors = Read<SSector>(b.srv[2]);
-    const auto surfaces = Read<SSurface>(b.srv[3]);
-    const auto vertices = Read<SVertex>(b.srv[4]);
-    const auto lights = Read<SLight>(b.srv[5]);
-    const auto normals = Read<int4>(b.srv[6]);
-    const auto colors = Read<float4>(b.srv[7]);
-    const auto colorsWrite = Write<float4>(b.uav[0]);
-    const auto accumulation = Write<float4>(b.uav[1]);
-    return LightingResources{sectorMasks.data,  sectorMasks.count,  layerMasks.data,
-                             layerMasks.count,  sectors.data,       sectors.count,
-                             surfaces.data,     surfaces.count,     vertices.data,
-                             vertices.count,    lights.data,        lights.count,
-                             normals.data,      normals.count,      colors.data,
-                             colors.count,      colorsWrite.data,   colorsWrite.count,
-                             accumulation.data, accumulation.count, LevelInfo(b)};
+    return LightingResources{Read<std::uint32_t>(b.srv[0]),
+                             Read<std::uint32_t>(b.srv[1]),
+                             Read<SSector>(b.srv[2]),
+                             Read<SSurface>(b.srv[3]),
+                             Read<SVertex>(b.srv[4]),
+                             Read<SLight>(b.srv[5]),
+                             Read<int4>(b.srv[6]),
+                             Read<float4>(b.srv[7]),
+                             Write<float4>(b.uav[0]),
+                             Write<float4>(b.uav[1]),
+                             LevelInfo(b)};
 }
 
 // t3..t6, u0, b0 of the vertex normals kernel.
 NormalsResources NormalsFromBindings(const vc::KernelBindings& b) {
-    const auto surfaces = Read<SSurface>(b.srv[3]);
-    const auto vertices = Read<SVertex>(b.srv[4]);
-    const auto offsets = Read<std::uint32_t>(b.srv[5]);
-    const auto indices = Read<std::uint32_t>(b.srv[6]);
-    const auto normals = Write<int4>(b.uav[0]);
-    return NormalsResources{surfaces.data, surfaces.count, vertices.data, vertices.count,
-                            offsets.data,  offsets.count,  indices.data,  indices.count,
-                            normals.data,  normals.count,  LevelInfo(b)};
+    return NormalsResources{Read<SSurface>(b.srv[3]),      Read<SVertex>(b.srv[4]),
+                            Read<std::uint32_t>(b.srv[5]), Read<std::uint32_t>(b.srv[6]),
+                            Write<int4>(b.uav[0]),         LevelInfo(b)};
 }
 
 // Surfaces and vertices are read by every lighting kernel through trusted record indices; without
 // them a dispatch does nothing rather than read what is not there.
 bool HasGeometry(const LightingResources& r) {
-    return r.aSectors != nullptr && r.aSurfaces != nullptr && r.aVertices != nullptr;
+    return r.aSectors.data() != nullptr && r.aSurfaces.data() != nullptr &&
+           r.aVertices.data() != nullptr;
 }
 
 // What a lighting dispatch derives once from its bindings: the walk records for every kernel
@@ -127,7 +111,7 @@ void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_
 void RunNormals(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
                 std::uint32_t /*groupZ*/) {
     const NormalsResources r = NormalsFromBindings(b);
-    if (r.aSurfaces != nullptr && r.aVertices != nullptr) {
+    if (r.aSurfaces.data() != nullptr && r.aVertices.data() != nullptr) {
         VertexNormalsGroup(r, groupX);
     }
 }

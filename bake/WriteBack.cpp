@@ -43,25 +43,19 @@ void WriteSectorLight(IHostEditor& host, const WriteBackInputs& in) {
         if (!BitSetTest(in.aSectorMasks, static_cast<std::uint32_t>(s))) {
             continue;
         }
-        float sum = 0.0f;
-        float count = 0.0f;
-        const int surfaces = host.GetLevel()->GetSurfaceCount(s);
-        for (int j = 0; j < surfaces; ++j) {
-            const int corners = host.GetLevel()->GetSurfaceVertexCount(s, j);
-            for (int k = 0; k < corners; ++k) {
+        const float mean = SectorMeanLight(
+            host, s,
+            [&host, s](int j, int k) {
                 float light[4] = {0, 0, 0, 0};
                 host.GetLevel()->GetVertexLight(s, j, k, light);
-                sum += light[0];
-                count += 1.0f;
-            }
-            host.GetLevel()->CommitSurface(s, j, 0);
-        }
+                return light[0];
+            },
+            [&host, s](int j) { host.GetLevel()->CommitSurface(s, j, 0); });
         HostSectorRecord record;
         std::memset(&record, 0, sizeof record);
         host.GetLevel()->GetSector(s, &record, HostMask::kSectorFlags | HostMask::kSectorLight);
         if (!(record.flags & (kHostSector_KeepLight1 | kHostSector_KeepLight2))) {
-            const float reciprocal = count < 0.00001f ? 0.0f : 1.0f / count;
-            record.light = static_cast<double>(sum * reciprocal);
+            record.light = static_cast<double>(mean);
             host.GetLevel()->SetSector(s, &record, HostMask::kSectorLight);
         }
         host.GetLevel()->CommitSector(s);

@@ -27,3 +27,25 @@ void WriteBakedLight(IHostEditor& host, const WriteBackInputs& in);
 
 // The light of every vertex that WriteBakedLight stores, as it stores it, in vertex order.
 void CollectBakedLight(const WriteBackInputs& in, std::vector<HostVertexLight>& out);
+
+// A sector's light value as the write-back stores it: the mean of its corners' intensities,
+// added corner by corner in surface order in single precision; 0 for a sector without corners.
+// `intensity(surface, corner)` gives each corner's; `afterSurface(surface)` runs after each
+// surface's corners. The check before the write-back predicts the value with it, to the bit.
+template <class Intensity, class AfterSurface>
+float SectorMeanLight(IHostEditor& host, int sector, Intensity&& intensity,
+                      AfterSurface&& afterSurface) {
+    float sum = 0.0f;
+    float count = 0.0f;
+    const int surfaces = host.GetLevel()->GetSurfaceCount(sector);
+    for (int j = 0; j < surfaces; ++j) {
+        const int corners = host.GetLevel()->GetSurfaceVertexCount(sector, j);
+        for (int k = 0; k < corners; ++k) {
+            sum += intensity(j, k);
+            count += 1.0f;
+        }
+        afterSurface(j);
+    }
+    const float reciprocal = count < 0.00001f ? 0.0f : 1.0f / count;
+    return sum * reciprocal;
+}

@@ -1,10 +1,10 @@
 #include "BakeScaling.h"
 
+#include "applib/levelgen/LevelGen.h"
 #include "bake/KernelPrograms.h"
 #include "bake/VeltraneBaker.h"
 #include "platform/compute/Compute.h"
-#include "refhost/RefHost.h"
-#include "tools/levelgen/LevelGen.h"
+#include "refhost/host/RefHost.h"
 
 #include <chrono>
 #include <stdexcept>

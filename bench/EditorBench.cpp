@@ -6,13 +6,13 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/veltrane-editor-bench [--frames N]
 //       [--no-bake | --bake-only | --auto-bake]
+#include "applib/demo/DemoProject.h"
+#include "applib/levelgen/LevelGen.h"
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/demo/DemoProject.h"
-#include "tools/levelgen/LevelGen.h"
 #include "ui/VeltraneControls.h"
 
 #include <QApplication>

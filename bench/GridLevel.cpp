@@ -4,7 +4,7 @@
 
 fixture::BuiltLevel MakeGridLevel(const GridLevelShape& shape) {
     using namespace fixture;
-    LevelBuilder b;
+    RecordLevelBuilder b;
     // Room index of each cell, -1 for a gap.
     std::vector<int> roomAt(std::size_t(shape.columns * shape.rows), -1);
     auto cell = [&](int i, int j) -> int& { return roomAt[std::size_t(j * shape.columns + i)]; };

@@ -60,7 +60,7 @@ void CountDirectRays(const LightingResources& r, const std::vector<std::int32_t>
             continue;
         }
         sun += dot(vd.normal, toSun) > 0.0f;
-        for (std::uint32_t i = 0; i < r.nLights; ++i) {
+        for (std::uint32_t i = 0; i < r.aLights.size(); ++i) {
             const SLight& light = r.aLights[i];
             if (light.nSectorIndex < 0 ||
                 (light.nFlags & (ELight_Sun | ELight_Sky | ELight_Ambient)) != 0) {

@@ -6,7 +6,7 @@
 #include "kernels/KernelMath.h"
 #include "kernels/RayBatch.h"
 #include "kernels/WalkGeometry.h"
-#include "refhost/PolygonGeometry.h"
+#include "refhost/geometry/PolygonGeometry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -237,6 +237,205 @@ bool StartGrazeExplained(const SceneArrays& scene, const BenchRay& ray, const Ou
            EdgeDistance(scene, decided.surface, decided.point) <= kStartTolerance;
 }
 
+// One chunk of vertices' rays; each vertex's rays are [bounds[v], bounds[v + 1]).
+struct RayChunk {
+    std::vector<BenchRay> rays;
+    std::vector<std::size_t> bounds;
+};
+
+void GatherChunk(const LightingResources& r, const std::vector<std::int32_t>& vertices,
+                 std::size_t first, std::size_t last, RayChunk& chunk) {
+    chunk.rays.clear();
+    chunk.bounds.assign(1, 0);
+    for (std::size_t i = first; i < last; ++i) {
+        AppendRays(r, vertices[i], chunk.rays);
+        if (chunk.rays.size() > chunk.bounds.back()) {
+            chunk.bounds.push_back(chunk.rays.size());
+        }
+    }
+}
+
+// The timed turns' answers, ray by ray.
+struct TimedAnswers {
+    std::vector<BulkHit> walkHits, singleHits, intersectHits, bulk[kBulkModes];
+
+    void Reset(std::size_t n) {
+        walkHits.assign(n, {});
+        singleHits.assign(n, {});
+        intersectHits.assign(n, {});
+        for (auto& outcomes : bulk) {
+            outcomes.assign(n, {});
+        }
+    }
+};
+
+// The single-thread figures are each tracer's best of three rounds, the tracers taking turns
+// within a round, so that a spell of load on a shared machine falls on both rather than
+// deciding the ratio. The bulk queries must answer as the one-ray query does, ray for ray.
+void TimeOneThread(const LightingResources& r, const EmbreeScene& embree, const RayChunk& chunk,
+                   TimedAnswers& answers, RayCompareResult& result) {
+    const std::vector<BenchRay>& rays = chunk.rays;
+    const std::vector<std::size_t>& bounds = chunk.bounds;
+    const std::size_t n = rays.size();
+    const auto time = [](auto&& body) {
+        const auto t = std::chrono::steady_clock::now();
+        body();
+        return Seconds(t);
+    };
+    std::uint64_t blocked = 0;
+    const auto answer = [&rays](std::vector<BulkHit>& out) {
+        return [&rays, to = out.data()](std::size_t i, const SRayPayload& payload, bool stopped) {
+            to[i] = WalkAnswer(payload, stopped, rays[i]);
+        };
+    };
+    const auto walkRays = [&] {
+        for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+            WalkVertex(r, rays, bounds[v], bounds[v + 1], answer(answers.walkHits));
+        }
+    };
+    const auto walkSingleRays = [&] {
+        for (std::size_t i = 0; i < n; ++i) {
+            SRayPayload payload{};
+            const bool stopped = TraceRay(r, payload, rays[i].sector, rays[i].start, rays[i].end);
+            answers.singleHits[i] = WalkAnswer(payload, stopped, rays[i]);
+        }
+    };
+    const auto bulkRays = [&](int mode) {
+        for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+            TraceBulk(BulkMode(mode), embree.Scene(), &rays[bounds[v]], bounds[v + 1] - bounds[v],
+                      &answers.bulk[mode][bounds[v]]);
+        }
+    };
+    const auto intersectRays = [&] {
+        for (std::size_t i = 0; i < n; ++i) {
+            answers.intersectHits[i] = Intersect(embree.Scene(), rays[i]);
+        }
+    };
+    const auto occludeRays = [&] {
+        blocked = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            blocked += Occluded(embree.Scene(), rays[i]);
+        }
+    };
+    double walkBest = 1e300, singleBest = 1e300, intersectBest = 1e300, occludedBest = 1e300;
+    double bulkBest[kBulkModes];
+    std::fill(bulkBest, bulkBest + kBulkModes, 1e300);
+    SettleWorkers();
+    for (int round = 0; round < 3; ++round) {
+        walkBest = std::min(walkBest, time(walkRays));
+        singleBest = std::min(singleBest, time(walkSingleRays));
+        intersectBest = std::min(intersectBest, time(intersectRays));
+        occludedBest = std::min(occludedBest, time(occludeRays));
+        for (int mode = 0; mode < kBulkModes; ++mode) {
+            bulkBest[mode] = std::min(bulkBest[mode], time([&] { bulkRays(mode); }));
+        }
+    }
+    result.walk1 += walkBest;
+    result.single1 += singleBest;
+    result.intersect1 += intersectBest;
+    result.occluded1 += occludedBest;
+    for (int mode = 0; mode < kBulkModes; ++mode) {
+        result.bulk1[mode] += bulkBest[mode];
+        for (std::size_t i = 0; i < n; ++i) {
+            const BulkHit& b = answers.bulk[mode][i];
+            const BulkHit& one = answers.intersectHits[i];
+            result.bulkAgree[mode] +=
+                b.hit == one.hit &&
+                (!b.hit ||
+                 std::fabs(double(b.distance) - double(one.distance)) <= kDistanceTolerance);
+        }
+    }
+    result.occludedHits += blocked;
+}
+
+// The walks' surfaces and points, untimed: the same bits in every field, and in the timed
+// turns' answers.
+void CompareWalks(const LightingResources& r, const RayChunk& chunk, const TimedAnswers& answers,
+                  std::vector<Outcome>& walk, RayCompareResult& result) {
+    const std::vector<BenchRay>& rays = chunk.rays;
+    const std::vector<std::size_t>& bounds = chunk.bounds;
+    for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
+        WalkVertex(r, rays, bounds[v], bounds[v + 1],
+                   [&](std::size_t i, const SRayPayload& payload, bool stopped) {
+                       walk[i] = WalkOutcome(payload, stopped, rays[i]);
+                   });
+    }
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        const Outcome single = Walk(r, rays[i]);
+        result.walkSame += SameBits(walk[i], single) &&
+                           answers.walkHits[i].hit == answers.singleHits[i].hit &&
+                           std::memcmp(&answers.walkHits[i].distance,
+                                       &answers.singleHits[i].distance, sizeof(float)) == 0;
+    }
+}
+
+void TimeAllCores(const LightingResources& r, const EmbreeScene& embree, const RayChunk& chunk,
+                  RayCompareResult& result) {
+    const std::vector<BenchRay>& rays = chunk.rays;
+    const std::vector<std::size_t>& bounds = chunk.bounds;
+    const std::size_t n = rays.size();
+    std::vector<BulkHit> again(n);
+    auto t = std::chrono::steady_clock::now();
+    tbb::parallel_for(std::size_t(0), bounds.size() - 1, [&](std::size_t v) {
+        WalkVertex(
+            r, rays, bounds[v], bounds[v + 1],
+            [&rays, to = again.data()](std::size_t i, const SRayPayload& payload, bool stopped) {
+                to[i] = WalkAnswer(payload, stopped, rays[i]);
+            });
+    });
+    result.walkAll += Seconds(t);
+    t = std::chrono::steady_clock::now();
+    tbb::parallel_for(std::size_t(0), n,
+                      [&](std::size_t i) { again[i] = Intersect(embree.Scene(), rays[i]); });
+    result.intersectAll += Seconds(t);
+}
+
+// The walk against the tracer's front hits, ray by ray: rays decided at their start and rays
+// grazing an edge are counted apart from the clear ones.
+void CompareWithTracer(const SceneArrays& scene, const LightingResources& r,
+                       const EmbreeScene& embree, const RayChunk& chunk,
+                       const std::vector<Outcome>& walk, RayCompareResult& result) {
+    const std::vector<BenchRay>& rays = chunk.rays;
+    const std::size_t n = rays.size();
+    std::vector<Outcome> hit(n);
+    tbb::parallel_for(std::size_t(0), n,
+                      [&](std::size_t i) { hit[i] = IntersectFront(embree, rays[i]); });
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool agree = walk[i].hit == hit[i].hit;
+        const bool both = walk[i].hit && hit[i].hit;
+        const double err =
+            both ? std::fabs(double(walk[i].distance) - double(hit[i].distance)) : 0.0;
+        result.hitMissAgree += agree;
+        result.bothHit += both;
+        result.distanceAgree += both && err <= kDistanceTolerance;
+        // Every ray starts at a corner. One that the walk decides there (a surface at its
+        // own vertex stops it, or no exit of its sector is found because the start lies a
+        // hair outside the corner) or that the BVH tracer stops there is decided by the
+        // tolerances for the walk and the edge rules for the BVH tracer.
+        const bool atStart = walk[i].distance <= kStartTolerance ||
+                             (hit[i].hit && hit[i].distance <= kStartTolerance);
+        if (atStart) {
+            ++result.grazing;
+            if (!agree || (both && err > kDistanceTolerance)) {
+                ++result.startDiffer;
+                result.startUnexplained += !StartGrazeExplained(scene, rays[i], walk[i], hit[i]);
+            }
+            continue;
+        }
+        // Elsewhere, a disagreement on a ray whose outcome flips when its end moves a little
+        // is a ray grazing an edge or lying in a plane.
+        if ((!agree || (both && err > kDistanceTolerance)) &&
+            FlipsWhenMoved(r, embree, rays[i], walk[i], hit[i])) {
+            ++result.edgeGrazing;
+            continue;
+        }
+        result.clearAgree += agree;
+        result.clearBothHit += both;
+        result.clearDistanceAgree += both && err <= kDistanceTolerance;
+        result.maxDistanceError = std::max(result.maxDistanceError, err);
+    }
+}
+
 } // namespace
 
 std::vector<std::int32_t> SampleVertices(const SceneArrays& scene, int blocks) {
@@ -262,171 +461,19 @@ RayCompareResult CompareRays(SceneArrays& scene, const EmbreeScene& embree,
     RayCompareResult result;
     // In chunks, so that a full run never holds every ray at once.
     constexpr std::size_t kChunkVertices = 512;
-    std::vector<BenchRay> rays;
-    // The timed turns' answers, then what the agreement checks need.
-    std::vector<BulkHit> walkHits, singleHits, intersectHits, bulk[kBulkModes];
-    std::vector<Outcome> walk, single, hit;
+    RayChunk chunk;
+    TimedAnswers answers;
+    std::vector<Outcome> walk;
     for (std::size_t first = 0; first < vertices.size(); first += kChunkVertices) {
-        rays.clear();
-        const std::size_t last = std::min(vertices.size(), first + kChunkVertices);
-        // Each vertex's rays are [bounds[v], bounds[v + 1]).
-        std::vector<std::size_t> bounds{0};
-        for (std::size_t i = first; i < last; ++i) {
-            AppendRays(r, vertices[i], rays);
-            if (rays.size() > bounds.back()) {
-                bounds.push_back(rays.size());
-            }
-        }
-        const std::size_t n = rays.size();
+        GatherChunk(r, vertices, first, std::min(vertices.size(), first + kChunkVertices), chunk);
+        const std::size_t n = chunk.rays.size();
+        answers.Reset(n);
         walk.assign(n, {});
-        single.assign(n, {});
-        hit.assign(n, {});
-        walkHits.assign(n, {});
-        singleHits.assign(n, {});
-        intersectHits.assign(n, {});
-        for (auto& outcomes : bulk) {
-            outcomes.assign(n, {});
-        }
         result.rays += n;
-
-        // The single-thread figures are each tracer's best of three rounds, the tracers taking
-        // turns within a round, so that a spell of load on a shared machine falls on both
-        // rather than deciding the ratio.
-        const auto time = [](auto&& body) {
-            const auto t = std::chrono::steady_clock::now();
-            body();
-            return Seconds(t);
-        };
-        std::uint64_t blocked = 0;
-        const auto answer = [&rays](std::vector<BulkHit>& out) {
-            return
-                [&rays, to = out.data()](std::size_t i, const SRayPayload& payload, bool stopped) {
-                    to[i] = WalkAnswer(payload, stopped, rays[i]);
-                };
-        };
-        const auto walkRays = [&] {
-            for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
-                WalkVertex(r, rays, bounds[v], bounds[v + 1], answer(walkHits));
-            }
-        };
-        const auto walkSingleRays = [&] {
-            for (std::size_t i = 0; i < n; ++i) {
-                SRayPayload payload{};
-                const bool stopped =
-                    TraceRay(r, payload, rays[i].sector, rays[i].start, rays[i].end);
-                singleHits[i] = WalkAnswer(payload, stopped, rays[i]);
-            }
-        };
-        const auto bulkRays = [&](int mode) {
-            for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
-                TraceBulk(BulkMode(mode), embree.Scene(), &rays[bounds[v]],
-                          bounds[v + 1] - bounds[v], &bulk[mode][bounds[v]]);
-            }
-        };
-        const auto intersectRays = [&] {
-            for (std::size_t i = 0; i < n; ++i) {
-                intersectHits[i] = Intersect(embree.Scene(), rays[i]);
-            }
-        };
-        const auto occludeRays = [&] {
-            blocked = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                blocked += Occluded(embree.Scene(), rays[i]);
-            }
-        };
-        double walkBest = 1e300, singleBest = 1e300, intersectBest = 1e300, occludedBest = 1e300;
-        double bulkBest[kBulkModes];
-        std::fill(bulkBest, bulkBest + kBulkModes, 1e300);
-        SettleWorkers();
-        for (int round = 0; round < 3; ++round) {
-            walkBest = std::min(walkBest, time(walkRays));
-            singleBest = std::min(singleBest, time(walkSingleRays));
-            intersectBest = std::min(intersectBest, time(intersectRays));
-            occludedBest = std::min(occludedBest, time(occludeRays));
-            for (int mode = 0; mode < kBulkModes; ++mode) {
-                bulkBest[mode] = std::min(bulkBest[mode], time([&] { bulkRays(mode); }));
-            }
-        }
-        result.walk1 += walkBest;
-        result.single1 += singleBest;
-        result.intersect1 += intersectBest;
-        result.occluded1 += occludedBest;
-        // The bulk queries answer as the one-ray query does, ray for ray.
-        for (int mode = 0; mode < kBulkModes; ++mode) {
-            result.bulk1[mode] += bulkBest[mode];
-            for (std::size_t i = 0; i < n; ++i) {
-                const BulkHit& b = bulk[mode][i];
-                const BulkHit& one = intersectHits[i];
-                result.bulkAgree[mode] +=
-                    b.hit == one.hit &&
-                    (!b.hit ||
-                     std::fabs(double(b.distance) - double(one.distance)) <= kDistanceTolerance);
-            }
-        }
-        // The walks' surfaces and points, untimed: the same bits in every field, and in the
-        // timed turns' answers.
-        for (std::size_t v = 0; v + 1 < bounds.size(); ++v) {
-            WalkVertex(r, rays, bounds[v], bounds[v + 1],
-                       [&](std::size_t i, const SRayPayload& payload, bool stopped) {
-                           walk[i] = WalkOutcome(payload, stopped, rays[i]);
-                       });
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            single[i] = Walk(r, rays[i]);
-            result.walkSame +=
-                SameBits(walk[i], single[i]) && walkHits[i].hit == singleHits[i].hit &&
-                std::memcmp(&walkHits[i].distance, &singleHits[i].distance, sizeof(float)) == 0;
-        }
-
-        std::vector<BulkHit> again(n);
-        auto t = std::chrono::steady_clock::now();
-        tbb::parallel_for(std::size_t(0), bounds.size() - 1, [&](std::size_t v) {
-            WalkVertex(r, rays, bounds[v], bounds[v + 1], answer(again));
-        });
-        result.walkAll += Seconds(t);
-        t = std::chrono::steady_clock::now();
-        tbb::parallel_for(std::size_t(0), n,
-                          [&](std::size_t i) { again[i] = Intersect(embree.Scene(), rays[i]); });
-        result.intersectAll += Seconds(t);
-
-        tbb::parallel_for(std::size_t(0), n,
-                          [&](std::size_t i) { hit[i] = IntersectFront(embree, rays[i]); });
-        for (std::size_t i = 0; i < n; ++i) {
-            const bool agree = walk[i].hit == hit[i].hit;
-            const bool both = walk[i].hit && hit[i].hit;
-            const double err =
-                both ? std::fabs(double(walk[i].distance) - double(hit[i].distance)) : 0.0;
-            result.hitMissAgree += agree;
-            result.bothHit += both;
-            result.distanceAgree += both && err <= kDistanceTolerance;
-            // Every ray starts at a corner. One that the walk decides there (a surface at its
-            // own vertex stops it, or no exit of its sector is found because the start lies a
-            // hair outside the corner) or that the BVH tracer stops there is decided by the
-            // tolerances for the walk and the edge rules for the BVH tracer.
-            const bool atStart = walk[i].distance <= kStartTolerance ||
-                                 (hit[i].hit && hit[i].distance <= kStartTolerance);
-            if (atStart) {
-                ++result.grazing;
-                if (!agree || (both && err > kDistanceTolerance)) {
-                    ++result.startDiffer;
-                    result.startUnexplained +=
-                        !StartGrazeExplained(scene, rays[i], walk[i], hit[i]);
-                }
-                continue;
-            }
-            // Elsewhere, a disagreement on a ray whose outcome flips when its end moves a little
-            // is a ray grazing an edge or lying in a plane.
-            if ((!agree || (both && err > kDistanceTolerance)) &&
-                FlipsWhenMoved(r, embree, rays[i], walk[i], hit[i])) {
-                ++result.edgeGrazing;
-                continue;
-            }
-            result.clearAgree += agree;
-            result.clearBothHit += both;
-            result.clearDistanceAgree += both && err <= kDistanceTolerance;
-            result.maxDistanceError = std::max(result.maxDistanceError, err);
-        }
-        result.occludedHits += blocked;
+        TimeOneThread(r, embree, chunk, answers, result);
+        CompareWalks(r, chunk, answers, walk, result);
+        TimeAllCores(r, embree, chunk, result);
+        CompareWithTracer(scene, r, embree, chunk, walk, result);
     }
     return result;
 }

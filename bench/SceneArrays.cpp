@@ -5,14 +5,17 @@
 #include "settings/BakeSettings.h"
 
 LightingResources SceneArrays::Resources() {
-    const auto n = [](const auto& v) { return static_cast<std::uint32_t>(v.size()); };
-    return {sectorMasks.data(),  n(sectorMasks),     layerMasks.data(),
-            n(layerMasks),       sectors.data(),     n(sectors),
-            surfaces.data(),     n(surfaces),        vertices.data(),
-            n(vertices),         lights.data(),      n(lights),
-            normals.data(),      n(normals),         colorsRead.data(),
-            n(colorsRead),       colorsWrite.data(), n(colorsWrite),
-            accumulation.data(), n(accumulation),    &info};
+    return {ArrayView(sectorMasks),
+            ArrayView(layerMasks),
+            ArrayView(sectors),
+            ArrayView(surfaces),
+            ArrayView(vertices),
+            ArrayView(lights),
+            ArrayView(normals),
+            ArrayView(colorsRead),
+            ArrayView(colorsWrite),
+            ArrayView(accumulation),
+            &info};
 }
 
 SceneArrays GatherScene(RefHost& host, std::int32_t rays) {

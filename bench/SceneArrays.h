@@ -3,7 +3,7 @@
 // scope, flat normals), held in plain arrays for direct kernel calls.
 
 #include "kernels/KernelResources.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <cstdint>
 #include <vector>

@@ -16,8 +16,8 @@
 #include "RayCompare.h"
 #include "SceneArrays.h"
 #include "SettleWorkers.h"
+#include "applib/levelgen/LevelGen.h"
 #include "kernels/Lanes.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,21 +140,8 @@ const char* WalkBuild() {
     return lanes::UseAvx2Build() ? "walk built for AVX2" : "walk built for the baseline";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("veltrane-bench: %u cores, %d rays per vertex, %s, %s\n", cores, kRaysPerVertex,
-                options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
-    if (options.defaultBakeOnly) {
-        ReportDefaultBakes();
-        return 0;
-    }
-
-    double worstRatio = 1e30;
-    double worstBestRatio = 1e30;
-    const int sizes[] = {300, 3600, 10000};
+// The ray table's heading: what each column means, then the column names.
+void PrintRayTableHeading(unsigned cores) {
     std::printf("\nSky and emissive ray set, Mrays/s (walk = TraceRays, a vertex's rays together; "
                 "ray = TraceRay, each ray alone; bvh = rtcIntersect1, occ = rtcOccluded1; 1t = "
                 "one thread, all = %u threads)\n",
@@ -185,68 +172,66 @@ int main(int argc, char** argv) {
                 "%8s\n",
                 "walkAll", "bvhAll", "pass1t", "p/bvh", "agree%", "graze%", "gdiff%", "unexpl",
                 "edge%", "clear%", "cdist%", "maxdist");
-    std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
-    for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
-        for (int size : sizes) {
-            const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
-            if (!options.level.empty() && name != options.level) {
-                continue;
-            }
-            LevelBuilder builder = GenerateLevel(ProfileParams(profile, size, 1));
-            RefHost host(builder.Take());
-            SceneArrays scene = GatherScene(host, kRaysPerVertex);
-            const EmbreeScene embree(scene);
-            const std::vector<std::int32_t> sample =
-                SampleVertices(scene, options.full ? 0 : options.blocks);
-            const RayCompareResult c = CompareRays(scene, embree, sample);
-            const std::vector<PassRate> passes = MeasurePasses(scene, sample);
-            const PassRate& sky = passes[2];
+}
 
-            const double walk1 = Mrays(c.rays, c.walk1);
-            const double bvh1 = Mrays(c.rays, c.intersect1);
-            const double ratio = walk1 / bvh1;
-            worstRatio = std::min(worstRatio, ratio);
-            double best = 0.0;
-            std::uint64_t bulkAgree = c.rays;
-            for (int mode = 0; mode < kBulkModes; ++mode) {
-                best = std::max(best, Mrays(c.rays, c.bulk1[mode]));
-                bulkAgree = std::min(bulkAgree, c.bulkAgree[mode]);
-            }
-            worstBestRatio = std::min(worstBestRatio, walk1 / best);
-            const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
-            std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %7.2f %6.2f |",
-                        std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
-                        scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1,
-                        Mrays(c.rays, c.single1), bvh1, Mrays(c.rays, c.occluded1), ratio);
-            for (int mode = 0; mode < kBulkModes; ++mode) {
-                std::printf(" %5.2f", Mrays(c.rays, c.bulk1[mode]));
-            }
-            std::printf(" %5.2f %6.2f %7.3f %7.3f |", best, walk1 / best,
-                        100.0 * double(bulkAgree) / double(c.rays),
-                        100.0 * double(c.walkSame) / double(c.rays));
-            std::printf(" %7.2f %7.2f | %7.2f "
-                        "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
-                        Mrays(c.rays, c.walkAll), Mrays(c.rays, c.intersectAll),
-                        Mrays(sky.rays, sky.seconds1), Mrays(sky.rays, sky.seconds1) / bvh1,
-                        100.0 * double(c.hitMissAgree) / double(c.rays),
-                        100.0 * double(c.grazing) / double(c.rays),
-                        100.0 * double(c.startDiffer) / double(c.rays),
-                        static_cast<unsigned long long>(c.startUnexplained),
-                        100.0 * double(c.edgeGrazing) / double(c.rays),
-                        clear ? 100.0 * double(c.clearAgree) / double(clear) : 100.0,
-                        c.clearBothHit
-                            ? 100.0 * double(c.clearDistanceAgree) / double(c.clearBothHit)
-                            : 100.0,
-                        c.maxDistanceError);
-            std::fflush(stdout);
-            passTable.emplace_back(name, passes);
-        }
-    }
+// The worst single-thread ratios of the walk to the tracer's one-ray query and to its fastest
+// mode, over the levels measured.
+struct WorstRatios {
+    double ratio = 1e30;
+    double bestRatio = 1e30;
+};
 
-    if (passTable.empty()) {
-        std::fprintf(stderr, "veltrane-bench: no level named %s\n", options.level.c_str());
-        return 2;
+// One level's row of the ray table; its whole-pass rates for the pass table.
+std::vector<PassRate> MeasureLevel(LevelProfile profile, int size, const Options& options,
+                                   WorstRatios& worst) {
+    LevelBuilder builder = GenerateLevel(ProfileParams(profile, size, 1));
+    RefHost host(builder.Take());
+    SceneArrays scene = GatherScene(host, kRaysPerVertex);
+    const EmbreeScene embree(scene);
+    const std::vector<std::int32_t> sample =
+        SampleVertices(scene, options.full ? 0 : options.blocks);
+    const RayCompareResult c = CompareRays(scene, embree, sample);
+    const std::vector<PassRate> passes = MeasurePasses(scene, sample);
+    const PassRate& sky = passes[2];
+
+    const double walk1 = Mrays(c.rays, c.walk1);
+    const double bvh1 = Mrays(c.rays, c.intersect1);
+    const double ratio = walk1 / bvh1;
+    worst.ratio = std::min(worst.ratio, ratio);
+    double best = 0.0;
+    std::uint64_t bulkAgree = c.rays;
+    for (int mode = 0; mode < kBulkModes; ++mode) {
+        best = std::max(best, Mrays(c.rays, c.bulk1[mode]));
+        bulkAgree = std::min(bulkAgree, c.bulkAgree[mode]);
     }
+    worst.bestRatio = std::min(worst.bestRatio, walk1 / best);
+    const std::uint64_t clear = c.rays - c.grazing - c.edgeGrazing;
+    std::printf("%-6s %6zu %8zu %9llu | %7.2f %7.2f %7.2f %7.2f %6.2f |",
+                std::string(ProfileName(profile)).c_str(), scene.sectors.size(),
+                scene.vertices.size(), static_cast<unsigned long long>(c.rays), walk1,
+                Mrays(c.rays, c.single1), bvh1, Mrays(c.rays, c.occluded1), ratio);
+    for (int mode = 0; mode < kBulkModes; ++mode) {
+        std::printf(" %5.2f", Mrays(c.rays, c.bulk1[mode]));
+    }
+    std::printf(" %5.2f %6.2f %7.3f %7.3f |", best, walk1 / best,
+                100.0 * double(bulkAgree) / double(c.rays),
+                100.0 * double(c.walkSame) / double(c.rays));
+    std::printf(
+        " %7.2f %7.2f | %7.2f "
+        "%6.2f | %8.3f %7.3f %7.3f %6llu %7.3f %9.4f %8.4f %8.1e\n",
+        Mrays(c.rays, c.walkAll), Mrays(c.rays, c.intersectAll), Mrays(sky.rays, sky.seconds1),
+        Mrays(sky.rays, sky.seconds1) / bvh1, 100.0 * double(c.hitMissAgree) / double(c.rays),
+        100.0 * double(c.grazing) / double(c.rays), 100.0 * double(c.startDiffer) / double(c.rays),
+        static_cast<unsigned long long>(c.startUnexplained),
+        100.0 * double(c.edgeGrazing) / double(c.rays),
+        clear ? 100.0 * double(c.clearAgree) / double(clear) : 100.0,
+        c.clearBothHit ? 100.0 * double(c.clearDistanceAgree) / double(c.clearBothHit) : 100.0,
+        c.maxDistanceError);
+    std::fflush(stdout);
+    return passes;
+}
+
+void PrintPassTable(const std::vector<std::pair<std::string, std::vector<PassRate>>>& passTable) {
     std::printf("\nWhole passes on the sampled vertices, Mrays/s (ambient: Mvertices/s)\n");
     std::printf("%-12s", "level");
     for (const PassRate& p : passTable.front().second) {
@@ -264,40 +249,77 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+}
 
-    if (options.bake) {
-        std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
-                    "cores; fastest of three)\n");
-        std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
-                    "vs mean");
-        // About 1,000 to 60,000 vertices (100,000 with --full).
-        std::vector<int> bakeSizes = {12, 36, 120, 360, 720};
-        if (options.full) {
-            bakeSizes.push_back(1200);
-        }
-        std::vector<BakeTiming> bakes;
-        for (int s : bakeSizes) {
-            bakes.push_back(BestBake(s));
-        }
-        double meanPerVertex = 0.0;
-        for (const BakeTiming& b : bakes) {
-            meanPerVertex += b.seconds / b.vertices / double(bakes.size());
-        }
-        for (const BakeTiming& b : bakes) {
-            const double perVertex = b.seconds / b.vertices;
-            std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
-                        perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
-        }
-        constexpr int kSpeedUpSectors = 240;
-        const SpeedUp speedUp = BestSpeedUp(kSpeedUpSectors);
-        std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n",
-                    speedUp.one.seconds, speedUp.all.seconds,
-                    speedUp.one.seconds / speedUp.all.seconds, speedUp.one.vertices);
+// Whole-bake time against vertex count, the one-to-all-cores speed-up and the default bakes.
+void ReportWholeBakes(const Options& options) {
+    std::printf("\nWhole bake (rooms profile; 256 sky and 256 indirect rays, one bounce; all "
+                "cores; fastest of three)\n");
+    std::printf("%8s %9s %9s %12s %10s\n", "sectors", "vertices", "seconds", "us/vertex",
+                "vs mean");
+    // About 1,000 to 60,000 vertices (100,000 with --full).
+    std::vector<int> bakeSizes = {12, 36, 120, 360, 720};
+    if (options.full) {
+        bakeSizes.push_back(1200);
+    }
+    std::vector<BakeTiming> bakes;
+    for (int s : bakeSizes) {
+        bakes.push_back(BestBake(s));
+    }
+    double meanPerVertex = 0.0;
+    for (const BakeTiming& b : bakes) {
+        meanPerVertex += b.seconds / b.vertices / double(bakes.size());
+    }
+    for (const BakeTiming& b : bakes) {
+        const double perVertex = b.seconds / b.vertices;
+        std::printf("%8d %9d %9.3f %12.2f %+9.1f%%\n", b.sectors, b.vertices, b.seconds,
+                    perVertex * 1e6, 100.0 * (perVertex / meanPerVertex - 1.0));
+    }
+    constexpr int kSpeedUpSectors = 240;
+    const SpeedUp speedUp = BestSpeedUp(kSpeedUpSectors);
+    std::printf("one worker %.3f s, all cores %.3f s: speed-up %.2f on %d vertices\n",
+                speedUp.one.seconds, speedUp.all.seconds, speedUp.one.seconds / speedUp.all.seconds,
+                speedUp.one.vertices);
 
+    ReportDefaultBakes();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("veltrane-bench: %u cores, %d rays per vertex, %s, %s\n", cores, kRaysPerVertex,
+                options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
+    if (options.defaultBakeOnly) {
         ReportDefaultBakes();
+        return 0;
     }
 
-    std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worstRatio);
-    std::printf("walk/best-embree ratio (1 thread, worst profile): %.2f\n", worstBestRatio);
+    WorstRatios worst;
+    const int sizes[] = {300, 3600, 10000};
+    PrintRayTableHeading(cores);
+    std::vector<std::pair<std::string, std::vector<PassRate>>> passTable;
+    for (LevelProfile profile : {LevelProfile::Rooms, LevelProfile::Open, LevelProfile::Small}) {
+        for (int size : sizes) {
+            const std::string name = std::string(ProfileName(profile)) + "-" + std::to_string(size);
+            if (!options.level.empty() && name != options.level) {
+                continue;
+            }
+            passTable.emplace_back(name, MeasureLevel(profile, size, options, worst));
+        }
+    }
+
+    if (passTable.empty()) {
+        std::fprintf(stderr, "veltrane-bench: no level named %s\n", options.level.c_str());
+        return 2;
+    }
+    PrintPassTable(passTable);
+    if (options.bake) {
+        ReportWholeBakes(options);
+    }
+
+    std::printf("walk/embree ratio (1 thread, worst profile): %.2f\n", worst.ratio);
+    std::printf("walk/best-embree ratio (1 thread, worst profile): %.2f\n", worst.bestRatio);
     return 0;
 }

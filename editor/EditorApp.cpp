@@ -3,7 +3,7 @@
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
 #include "platform/dialog/MessageBox.h"
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 #include "ui/VeltraneControls.h"
 
 #include <QApplication>

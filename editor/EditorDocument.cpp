@@ -1,7 +1,7 @@
 #include "editor/EditorDocument.h"
 
 #include "host/Utf16.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <algorithm>
 

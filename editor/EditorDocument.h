@@ -5,7 +5,7 @@
 // through its signals; it knows no widget.
 
 #include "editor/PluginModule.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "editor/LightFields.h"
 
-#include "refhost/NumberLimits.h"
+#include "refhost/levelfile/NumberLimits.h"
 
 #include <algorithm>
 #include <array>

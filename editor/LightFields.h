@@ -3,7 +3,7 @@
 // a field's text is read and checked (against the level loader's own limits, with its words),
 // and the undo label of a change. No widget.
 
-#include "refhost/LevelModel.h"
+#include "refhost/level/LevelModel.h"
 
 #include <QColor>
 #include <QString>

@@ -2,8 +2,8 @@
 // The plug-in module, opened at run time as a host opens its plug-ins, and its one entry: the
 // host programs' loader, with its message as the editor shows it.
 
+#include "applib/pluginhost/PluginLoader.h"
 #include "host/HostEditor.h"
-#include "tools/pluginhost/PluginLoader.h"
 
 #include <QString>
 #include <filesystem>

@@ -5,9 +5,9 @@
 // lights as markers. Which sectors are hidden or selected is not baked in: the view looks that
 // up per sector when it draws.
 
+#include "applib/render/RenderScene.h"
 #include "host/HostBakeMonitor.h"
-#include "refhost/LevelModel.h"
-#include "tools/render/RenderScene.h"
+#include "refhost/level/LevelModel.h"
 
 #include <cstdint>
 #include <vector>

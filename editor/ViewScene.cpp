@@ -1,8 +1,8 @@
 #include "editor/ViewScene.h"
 
+#include "applib/render/RenderScene.h"
 #include "editor/LevelView.h"
 #include "editor/ViewMesh.h"
-#include "tools/render/RenderScene.h"
 
 namespace editor {
 

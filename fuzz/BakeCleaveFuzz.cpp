@@ -5,9 +5,9 @@
 #include "bake/VeltraneBaker.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/compute/KernelProgram.h"
-#include "refhost/LevelCheck.h"
-#include "refhost/LevelFile.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The cog script parser on arbitrary bytes: never a crash, refusals say the line, and every
 // accepted symbol has a known type, a name and a lower-case type word.
 #include "fuzz/FuzzCheck.h"
-#include "refhost/CogScript.h"
+#include "refhost/project/CogScript.h"
 
 #include <cstddef>
 #include <cstdint>

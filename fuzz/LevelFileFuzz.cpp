@@ -1,7 +1,7 @@
 // Level file reading on arbitrary bytes: never a crash, a refusal always names its fault and
 // keeps nothing, and whatever is accepted writes back to a text that reads the same.
 #include "fuzz/FuzzCheck.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <cstddef>
 #include <cstdint>

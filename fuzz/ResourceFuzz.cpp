@@ -4,7 +4,7 @@
 // time it is looked up, and a well-formed one giving exactly what the layout says.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzProject.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 #include "scene/ResourceCaches.h"
 
 #include <cstddef>

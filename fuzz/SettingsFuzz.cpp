@@ -5,8 +5,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzProject.h"
 #include "host/Utf16.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "settings/SettingsCog.h"
 
 #include <cstddef>

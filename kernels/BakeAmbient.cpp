@@ -48,7 +48,8 @@ void BakeAmbientGroup(const LightingResources& r, std::uint32_t groupIndex) {
         return;
     }
     // Lights past the bound array read as zero lights, which are not ambient.
-    const std::int64_t lightCount = std::min<std::int64_t>(r.g_levelInfo->nTotalLights, r.nLights);
+    const std::int64_t lightCount =
+        std::min<std::int64_t>(r.g_levelInfo->nTotalLights, r.aLights.size());
 
     float4 g_sharedAcc[kGroupSize];
     const auto candidates = r.lightGrid ? r.lightGrid->Candidates(vd.vertex) : std::nullopt;
@@ -75,7 +76,7 @@ void BakeAmbientGroup(const LightingResources& r, std::uint32_t groupIndex) {
         }
     }
     ReduceProduct(g_sharedAcc);
-    if (groupIndex < r.nVertexAccumulation) {
+    if (groupIndex < r.aVertexAccumulation.size()) {
         r.aVertexAccumulation[groupIndex] *= g_sharedAcc[0];
     }
 }

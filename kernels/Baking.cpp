@@ -21,17 +21,13 @@ constexpr float kRayFloor = 0.0001f;
 constexpr float kPhiConstant = 3.141592f;
 constexpr float kInvTwoPow32 = 2.3283064365386963e-10f;
 
-bool TestMask(const std::uint32_t* words, std::uint32_t wordCount, std::uint32_t index) {
-    const std::uint32_t word = index / 32;
+bool TestMask(const KernelArray<const std::uint32_t>& words, std::uint32_t index) {
     // A word past the bound array reads as zero.
-    if (word >= wordCount) {
-        return false;
-    }
-    return ((words[word] >> (index % 32)) & 1u) != 0;
+    return ((words.ReadOrZero(index / 32) >> (index % 32)) & 1u) != 0;
 }
 
 float3 VertexPosition(const LightingResources& r, std::uint32_t vertexIndex) {
-    return xyz(Fetch(r.aVertices, r.nVertices, vertexIndex).position);
+    return xyz(r.aVertices[vertexIndex].position);
 }
 
 bool PointOnSurface(const LightingResources& r, const SSurface& s, float3 p) {
@@ -80,11 +76,11 @@ bool SurfCrossed(const LightingResources& r, const SSurface& s, float3 start, fl
 // its way out) are candidates; one dot product rejects the others before any vertex is read.
 bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
                 float3 direction, float3& hit, std::int32_t& hitSurface) {
-    const SSector& sector = Fetch(r.aSectors, r.nSectors, std::uint32_t(sectorIndex));
+    const SSector& sector = r.aSectors[std::uint32_t(sectorIndex)];
     const std::uint32_t first = sector.nFirstSurface;
     const std::uint32_t last = first + sector.nNumSurfaces;
     for (std::uint32_t i = first; i < last; ++i) {
-        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, i);
+        const SSurface& s = r.aSurfaces[i];
         if (!(dot(xyz(s.normal), direction) < 0.0f)) {
             continue;
         }
@@ -113,7 +109,7 @@ template <EReflection kReflection, bool kPrepared>
         if constexpr (kPrepared) {
             exit = PreparedSectorExit(*r.walk, std::uint32_t(current), start, end, direction);
         } else if (SectorExit(r, current, start, end, direction, exit.hit, exit.surface)) {
-            const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(exit.surface));
+            const SSurface& s = r.aSurfaces[std::uint32_t(exit.surface)];
             exit.adjoin = s.nAdjoinSector;
             exit.flags = s.nFlags;
         }
@@ -138,31 +134,31 @@ template <EReflection kReflection, bool kPrepared>
 } // namespace
 
 bool IsSectorVisible(const LightingResources& r, std::int32_t sectorIndex) {
-    return TestMask(r.aSectorMasks, r.nSectorMaskWords, static_cast<std::uint32_t>(sectorIndex));
+    return TestMask(r.aSectorMasks, static_cast<std::uint32_t>(sectorIndex));
 }
 
 bool IsLayerVisible(const LightingResources& r, std::int32_t layerIndex) {
-    return TestMask(r.aLayerMasks, r.nLayerMaskWords, static_cast<std::uint32_t>(layerIndex));
+    return TestMask(r.aLayerMasks, static_cast<std::uint32_t>(layerIndex));
 }
 
 bool IsSurfaceVisible(const LightingResources& r, std::int32_t surfaceIndex) {
-    return (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)).nFlags &
-            EGpuSurface_IsVisible) != 0;
+    return (r.aSurfaces[std::uint32_t(surfaceIndex)].nFlags & EGpuSurface_IsVisible) != 0;
 }
 
 bool GetVertexData(const LightingResources& r, SVertexData& out, std::int32_t vertexIndex) {
     out.nVertexIndex = vertexIndex;
     if (vertexIndex < 0 || vertexIndex >= r.g_levelInfo->nTotalVertices ||
-        std::uint32_t(vertexIndex) >= r.nVertices) {
+        std::uint32_t(vertexIndex) >= r.aVertices.size()) {
         return false;
     }
     const SVertex& v = r.aVertices[vertexIndex];
     out.nSectorIndex = static_cast<std::int32_t>(v.nSectorIndex);
     out.nSurfaceIndex = static_cast<std::int32_t>(v.nSurfaceIndex);
-    out.nLayerIndex = Fetch(r.aSectors, r.nSectors, v.nSectorIndex).nLayerIndex;
+    out.nLayerIndex = r.aSectors[v.nSectorIndex].nLayerIndex;
     out.vertex = xyz(v.position);
     out.normal = make_float3(0.0f, 0.0f, 0.0f);
-    if (r.aVertexNormals != nullptr && std::uint32_t(vertexIndex) < r.nVertexNormals) {
+    if (r.aVertexNormals.data() != nullptr &&
+        std::uint32_t(vertexIndex) < r.aVertexNormals.size()) {
         const int4 n = r.aVertexNormals[vertexIndex];
         out.normal = normalize(make_float3(float(n.x), float(n.y), float(n.z)));
     }
@@ -306,7 +302,7 @@ float4 InterpolateCornerByCorner(const LightingResources& r, const SSurface& s, 
         const SCornerView next = last ? first : ViewCorner(r, s.nFirstVertex + k + 1, p);
         const float edgeAfter = last ? firstEdge : TanHalfAngle(next.direction, current.direction);
         const float weight = (edgeBefore + edgeAfter) / current.distance;
-        const float4 color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        const float4 color = r.aVertexColors[s.nFirstVertex + k];
         sum += color * weight;
         weightSum += weight;
         current = next;
@@ -368,7 +364,7 @@ float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, flo
     float weightSum = 0.0f;
     for (std::uint32_t k = 0; k < count; ++k) {
         const float weight = (edge[k] + edge[k + 1]) / distance[k];
-        const float4 color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        const float4 color = r.aVertexColors[s.nFirstVertex + k];
         sum += color * weight;
         weightSum += weight;
     }
@@ -381,9 +377,9 @@ float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, flo
 } // namespace
 
 float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
-    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex));
+    const SSurface& s = r.aSurfaces[std::uint32_t(surfaceIndex)];
     const std::uint32_t count = s.nNumVertices;
-    if (r.aVertexColors == nullptr || count == 0) {
+    if (r.aVertexColors.data() == nullptr || count == 0) {
         return Splat(0.0f); // nothing bound reads as zero
     }
     return count <= kLaneCorners ? InterpolateFourAtATime(r, s, p)
@@ -391,13 +387,12 @@ float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceI
 }
 
 bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
-    return PointOnSurface(r, Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)), p);
+    return PointOnSurface(r, r.aSurfaces[std::uint32_t(surfaceIndex)], p);
 }
 
 bool IsSurfCrossed(const LightingResources& r, std::int32_t surfaceIndex, float3 start, float3 end,
                    float3& hit) {
-    return SurfCrossed(r, Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surfaceIndex)), start, end,
-                       hit);
+    return SurfCrossed(r, r.aSurfaces[std::uint32_t(surfaceIndex)], start, end, hit);
 }
 
 bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,

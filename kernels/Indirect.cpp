@@ -13,7 +13,7 @@ namespace {
 // surface that stopped it is not visible.
 bool RayBounce(const LightingResources& r, const SRayPayload& payload, float4 hitLight,
                float4& light) {
-    const SSurface& hit = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex));
+    const SSurface& hit = r.aSurfaces[std::uint32_t(payload.nHitSurfaceIndex)];
     if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
         return false;
     }
@@ -56,10 +56,10 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     }
     ReduceSum(shared);
     const float4 bounce = shared[0] / float(m);
-    if (groupIndex < r.nVertexColorsWrite) {
+    if (groupIndex < r.aVertexColorsWrite.size()) {
         r.aVertexColorsWrite[groupIndex] = bounce;
     }
-    if (groupIndex < r.nVertexAccumulation) {
+    if (groupIndex < r.aVertexAccumulation.size()) {
         r.aVertexAccumulation[groupIndex] += bounce;
     }
 }

@@ -1,23 +1,14 @@
 #pragma once
-// Small helpers shared by the kernels: checked fetches, the group size and its reductions, and
-// the few vector operations the records' types do not have.
+// Small helpers shared by the kernels: the group size and its reductions, and the few vector
+// operations the records' types do not have.
 
 #include "scene/GpuTypes.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 
 // Threads of one group; every lighting kernel spreads its work over this many lanes.
 inline constexpr std::uint32_t kGroupSize = 256;
-
-// An element of a bound array whose index the records guarantee; checked in debug builds only.
-template <class T>
-inline const T& Fetch(const T* array, std::uint32_t count, std::uint32_t index) {
-    assert(array != nullptr && index < count);
-    (void)count;
-    return array[index];
-}
 
 inline float Clamp01(float x) {
     return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);

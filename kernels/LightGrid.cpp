@@ -38,7 +38,7 @@ bool VertexBounds(const LightingResources& r, double lo[3], double hi[3]) {
         lo[a] = INFINITY;
         hi[a] = -INFINITY;
     }
-    for (std::uint32_t v = 0; v < r.nVertices; ++v) {
+    for (std::uint32_t v = 0; v < r.aVertices.size(); ++v) {
         const float3 p = xyz(r.aVertices[v].position);
         if (!Finite(p)) {
             continue; // such a vertex falls outside the grid and tests every light
@@ -175,9 +175,10 @@ std::optional<std::span<const std::uint32_t>> LightGrid::Candidates(float3 p) co
 }
 
 std::unique_ptr<LightGrid> BuildLightGrid(const LightingResources& r, double cellSize) {
-    const std::uint32_t lightCount = std::uint32_t(
-        std::max<std::int64_t>(0, std::min<std::int64_t>(r.g_levelInfo->nTotalLights, r.nLights)));
-    if (lightCount == 0 || r.aLights == nullptr || r.aVertices == nullptr || r.nVertices == 0) {
+    const std::uint32_t lightCount = std::uint32_t(std::max<std::int64_t>(
+        0, std::min<std::int64_t>(r.g_levelInfo->nTotalLights, r.aLights.size())));
+    if (lightCount == 0 || r.aLights.data() == nullptr || r.aVertices.data() == nullptr ||
+        r.aVertices.size() == 0) {
         return nullptr;
     }
     double lo[3];

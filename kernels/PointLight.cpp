@@ -63,7 +63,7 @@ void PointLightGroup(const LightingResources& r, std::uint32_t groupIndex) {
     const SLevelInfo& info = *r.g_levelInfo;
     const bool physicalFalloff = (info.nBakeFlags & ELightBake_PhysicalFalloff) != 0;
     // Lights past the bound array read as zero lights, which never reach a vertex.
-    const std::int64_t lightCount = std::min<std::int64_t>(info.nTotalLights, r.nLights);
+    const std::int64_t lightCount = std::min<std::int64_t>(info.nTotalLights, r.aLights.size());
 
     float4 shared[kGroupSize];
     const auto candidates = r.lightGrid ? r.lightGrid->Candidates(vd.vertex) : std::nullopt;
@@ -90,7 +90,7 @@ void PointLightGroup(const LightingResources& r, std::uint32_t groupIndex) {
         }
     }
     ReduceSum(shared);
-    if (groupIndex < r.nVertexAccumulation) {
+    if (groupIndex < r.aVertexAccumulation.size()) {
         r.aVertexAccumulation[groupIndex] += shared[0];
     }
 }

@@ -117,10 +117,8 @@ void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
 
 void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light) const {
     const auto lit = [&](std::uint32_t k) {
-        return stopped[k] &&
-               (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payloads[k].nHitSurfaceIndex))
-                    .nFlags &
-                EGpuSurface_IsVisible) != 0;
+        return stopped[k] && (r.aSurfaces[std::uint32_t(payloads[k].nHitSurfaceIndex)].nFlags &
+                              EGpuSurface_IsVisible) != 0;
     };
     if (r.singleRayWalk) {
         // Ray by ray, as the single-ray walk's kernels did.
@@ -157,8 +155,8 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
             zs[lanes] = payloads[k].hitPos.z;
             ++lanes;
         }
-        const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, surface);
-        if (r.aVertexColors == nullptr || s.nNumVertices == 0) {
+        const SSurface& s = r.aSurfaces[surface];
+        if (r.aVertexColors.data() == nullptr || s.nNumVertices == 0) {
             for (std::uint32_t i = 0; i < lanes; ++i) {
                 light[rays[i]] = Splat(0.0f); // nothing bound reads as zero
             }

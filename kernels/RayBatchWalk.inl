@@ -124,8 +124,7 @@ struct PacketExit {
                                                     unsigned open, PacketExit& out) {
     using walk_detail::EdgeQuadAt;
     out.surface = WideMask{} - 1;
-    const SWalkSector& sector =
-        Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
+    const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
     const Wide tolerance = Splat8(kPlaneTolerance);
     const Wide edgeTolerance = Splat8(kEdgeTolerance);
     const Wide zero = Splat8(0.0f);
@@ -418,7 +417,7 @@ struct CornerView {
 [[gnu::always_inline]] inline void ViewCorner(const LightingResources& r, std::uint32_t vertex,
                                               const Wide& px, const Wide& py, const Wide& pz,
                                               CornerView& out) {
-    const float4& v = Fetch(r.aVertices, r.nVertices, vertex).position;
+    const float4& v = r.aVertices[vertex].position;
     const Wide x = Splat8(v.x) - px, y = Splat8(v.y) - py, z = Splat8(v.z) - pz;
     out.distance = Sqrt8(x * x + y * y + z * z) + Splat8(kInterpolationGuard);
     out.x = x / out.distance;
@@ -457,7 +456,7 @@ struct CornerView {
         }
         const Wide edgeAfter = isLast ? firstEdge : TanHalfAngle(current, next);
         const Wide weight = (edgeBefore + edgeAfter) / current.distance;
-        const float4& color = Fetch(r.aVertexColors, r.nVertexColors, s.nFirstVertex + k);
+        const float4& color = r.aVertexColors[s.nFirstVertex + k];
         sumX += Splat8(color.x) * weight;
         sumY += Splat8(color.y) * weight;
         sumZ += Splat8(color.z) * weight;

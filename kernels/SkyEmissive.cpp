@@ -20,7 +20,7 @@ struct SkyParams {
 // What a ray in direction `d` that the walk stopped brings back (radiance times transmission).
 float4 RayRadiance(const LightingResources& r, const SkyParams& params, float3 d,
                    const SRayPayload& payload) {
-    const SSurface& hit = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex));
+    const SSurface& hit = r.aSurfaces[std::uint32_t(payload.nHitSurfaceIndex)];
     float4 attenuation = payload.attenuation;
     float4 radiance = Splat(0.0f);
     if ((hit.nFlags & EGpuSurface_IsSky) != 0 && (params.bakeFlags & ELightBake_Sky) != 0) {
@@ -52,7 +52,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     }
     SkyParams params{info.nBakeFlags, Splat(0.0f)};
     if ((params.bakeFlags & ELightBake_Sky) != 0 && info.nSkyLightIndex >= 0 &&
-        std::uint32_t(info.nSkyLightIndex) < r.nLights) {
+        std::uint32_t(info.nSkyLightIndex) < r.aLights.size()) {
         params.skyColor = r.aLights[info.nSkyLightIndex].color;
     }
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
@@ -76,7 +76,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
         }
     }
     ReduceSum(shared);
-    if (groupIndex < r.nVertexAccumulation) {
+    if (groupIndex < r.aVertexAccumulation.size()) {
         r.aVertexAccumulation[groupIndex] += shared[0] / float(m);
     }
 }

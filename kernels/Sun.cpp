@@ -6,7 +6,7 @@
 namespace {
 
 bool IsLightIndex(const LightingResources& r, std::int32_t index) {
-    return index >= 0 && std::uint32_t(index) < r.nLights;
+    return index >= 0 && std::uint32_t(index) < r.aLights.size();
 }
 
 } // namespace
@@ -40,11 +40,9 @@ void SunGroup(const LightingResources& r, std::uint32_t groupIndex) {
         SRayPayload payload{};
         const bool stopped = TraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
                                       vd.vertex + d * kSkyDistance);
-        const bool lit =
-            stopped &&
-            (Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(payload.nHitSurfaceIndex)).nFlags &
-             EGpuSurface_IsSky) != 0;
-        if (v64 < r.nVertexAccumulation) {
+        const bool lit = stopped && (r.aSurfaces[std::uint32_t(payload.nHitSurfaceIndex)].nFlags &
+                                     EGpuSurface_IsSky) != 0;
+        if (v64 < r.aVertexAccumulation.size()) {
             r.aVertexAccumulation[v64] =
                 lit ? payload.attenuation * ndotl * sun.color : Splat(0.0f);
         }

@@ -56,8 +56,7 @@ struct SWalkExit {
                                                            std::uint32_t sectorIndex, float3 start,
                                                            float3 end, float3 direction) {
     using namespace walk_detail;
-    const SWalkSector& sector =
-        Fetch(g.sectors.data(), std::uint32_t(g.sectors.size()), sectorIndex);
+    const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
     const Lanes sx = Splat4(start.x), sy = Splat4(start.y), sz = Splat4(start.z);
     const Lanes ex = Splat4(end.x), ey = Splat4(end.y), ez = Splat4(end.z);
     const Lanes dx = Splat4(direction.x), dy = Splat4(direction.y), dz = Splat4(direction.z);
@@ -108,7 +107,7 @@ template <EReflection kReflection>
     if ((flags & EGpuSurface_IsVisible) == 0) {
         return;
     }
-    const SSurface& s = Fetch(r.aSurfaces, r.nSurfaces, std::uint32_t(surface));
+    const SSurface& s = r.aSurfaces[std::uint32_t(surface)];
     const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
     float4 albedo = s.albedo;
     if (translucent) {

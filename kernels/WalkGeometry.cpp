@@ -116,55 +116,57 @@ void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
 } // namespace
 
 std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
-    if (r.aSectors == nullptr || r.aSurfaces == nullptr || r.aVertices == nullptr) {
+    if (r.aSectors.data() == nullptr || r.aSurfaces.data() == nullptr ||
+        r.aVertices.data() == nullptr) {
         return nullptr;
     }
     // Surfaces normally share no corners, so their edges number the corners.
     std::uint64_t quads = 0;
-    for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
+    for (std::uint32_t i = 0; i < r.aSurfaces.size(); ++i) {
         const SSurface& s = r.aSurfaces[i];
-        if (HasCorners(s) && std::uint64_t(s.nFirstVertex) + s.nNumVertices > r.nVertices) {
+        if (HasCorners(s) && std::uint64_t(s.nFirstVertex) + s.nNumVertices > r.aVertices.size()) {
             return nullptr;
         }
-        if (s.nAdjoinSector >= 0 && std::uint32_t(s.nAdjoinSector) >= r.nSectors) {
+        if (s.nAdjoinSector >= 0 && std::uint32_t(s.nAdjoinSector) >= r.aSectors.size()) {
             return nullptr;
         }
         quads += (std::uint64_t(Corners(s)) + kWalkLanes - 1) / kWalkLanes;
-        if (quads > std::uint64_t(r.nVertices) + r.nSurfaces + 4096 || quads > kMaxEdgeQuads) {
+        if (quads > std::uint64_t(r.aVertices.size()) + r.aSurfaces.size() + 4096 ||
+            quads > kMaxEdgeQuads) {
             return nullptr;
         }
     }
     // Sectors normally share no surfaces either.
     std::uint64_t surfaceSlots = 0;
-    for (std::uint32_t i = 0; i < r.nSectors; ++i) {
+    for (std::uint32_t i = 0; i < r.aSectors.size(); ++i) {
         const SSector& sector = r.aSectors[i];
-        if (std::uint64_t(sector.nFirstSurface) + sector.nNumSurfaces > r.nSurfaces) {
+        if (std::uint64_t(sector.nFirstSurface) + sector.nNumSurfaces > r.aSurfaces.size()) {
             return nullptr;
         }
         surfaceSlots += sector.nNumSurfaces;
-        if (surfaceSlots > 2 * std::uint64_t(r.nSurfaces) + 1024) {
+        if (surfaceSlots > 2 * std::uint64_t(r.aSurfaces.size()) + 1024) {
             return nullptr;
         }
     }
 
     auto walk = std::make_unique<WalkGeometry>();
     // Surface i's quads, as appended, are [quadStart[i], quadStart[i + 1]).
-    std::vector<std::uint32_t> quadStart(std::size_t(r.nSurfaces) + 1);
+    std::vector<std::uint32_t> quadStart(std::size_t(r.aSurfaces.size()) + 1);
     walk->edgeQuads.reserve(quads);
     std::vector<Edge> edges;
     std::vector<std::uint32_t> order;
-    for (std::uint32_t i = 0; i < r.nSurfaces; ++i) {
+    for (std::uint32_t i = 0; i < r.aSurfaces.size(); ++i) {
         quadStart[i] = std::uint32_t(walk->edgeQuads.size());
         if (HasCorners(r.aSurfaces[i])) {
             AppendEdgeQuads(r, r.aSurfaces[i], walk->edgeQuads, edges, order);
         }
     }
-    quadStart[r.nSurfaces] = std::uint32_t(walk->edgeQuads.size());
+    quadStart[r.aSurfaces.size()] = std::uint32_t(walk->edgeQuads.size());
 
-    walk->sectors.resize(r.nSectors);
-    walk->surfaceBlocks.reserve((surfaceSlots + r.nSectors * (kWalkLanes - 1)) / kWalkLanes);
+    walk->sectors.resize(r.aSectors.size());
+    walk->surfaceBlocks.reserve((surfaceSlots + r.aSectors.size() * (kWalkLanes - 1)) / kWalkLanes);
     walk->links.reserve(walk->surfaceBlocks.capacity() * kWalkLanes);
-    for (std::uint32_t i = 0; i < r.nSectors; ++i) {
+    for (std::uint32_t i = 0; i < r.aSectors.size(); ++i) {
         const SSector& sector = r.aSectors[i];
         SWalkSector& w = walk->sectors[i];
         w.firstBlock = std::uint32_t(walk->surfaceBlocks.size());

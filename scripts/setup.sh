@@ -72,7 +72,7 @@ fi
 
 # The glTF validator, at the version pinned in its package files, into a folder git ignores. A
 # failed install stops the set-up: the export tests need it and must not pass without it.
-validator=$(cd "$(dirname "$0")/.." && pwd)/tools/export/validator
+validator=$(cd "$(dirname "$0")/.." && pwd)/applib/export/validator
 version_of() { node -p "require('$1').${2}" 2>/dev/null || true; }
 pinned=$(version_of "$validator/package.json" "dependencies['gltf-validator']")
 installed=$(version_of "$validator/node_modules/gltf-validator/package.json" version)

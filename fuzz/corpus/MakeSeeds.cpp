@@ -3,14 +3,14 @@
 // cog scripts, and the settings values as the plug-in saves them.
 //
 // Usage: fuzz_make_seeds OUT_DIR   (makes OUT_DIR/<harness>/seed-N for every harness)
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelFile.h"
+#include "applib/demo/DemoLevel.h"
+#include "applib/demo/DemoMaterials.h"
+#include "applib/demo/DemoPalette.h"
+#include "applib/demo/DemoProject.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "scene/SceneRecords.h"
 #include "settings/SettingsCog.h"
-#include "tools/demo/DemoLevel.h"
-#include "tools/demo/DemoMaterials.h"
-#include "tools/demo/DemoPalette.h"
-#include "tools/demo/DemoProject.h"
 
 #include <cstdint>
 #include <cstdio>

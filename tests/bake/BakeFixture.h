@@ -3,8 +3,8 @@
 
 #include "bake/VeltraneBaker.h"
 #include "platform/compute/Compute.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 // A bake gives the same bits whatever the number of worker threads.
 #include "BakeFixture.h"
-#include "tools/levelgen/LevelGen.h"
+#include "applib/levelgen/LevelGen.h"
 
 #include <cstring>
 

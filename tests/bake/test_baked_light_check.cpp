@@ -2,8 +2,8 @@
 // the place named, whether it comes from a light's own numbers, from light adding up at one
 // surface, or from a sector's mean over its vertices.
 #include "bake/BakedLightCheck.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 
 #include <cfloat>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "cleave/CleaveContext.h"
 #include "cleave/CleavePolygon.h"
 #include "cleave/ShadowPropagation.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

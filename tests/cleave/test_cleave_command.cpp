@@ -7,9 +7,9 @@
 #include "cleave/CogLinkedMarking.h"
 #include "cleave/LargeSurfaceSplitting.h"
 #include "host/Utf16.h"
-#include "refhost/LevelCheck.h"
-#include "refhost/LevelEdit.h"
-#include "refhost/LevelFile.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/levelfile/LevelFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

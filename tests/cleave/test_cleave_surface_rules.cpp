@@ -2,7 +2,7 @@
 
 #include "RefLevelUtil.h"
 #include "cleave/SurfaceCleaving.h"
-#include "refhost/LevelEdit.h"
+#include "refhost/geometry/LevelEdit.h"
 #include "scene/SceneRecords.h"
 
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@ using namespace fixture;
 // A 4 x 4 grid of rooms with open, glass and solid walls between them, sky over some, and every
 // kind of light; 400 vertices, so one-thread-per-vertex kernels span two groups.
 BuiltLevel MixedLevel() {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     constexpr int kSide = 4;
     for (int j = 0; j < kSide; ++j) {
         for (int i = 0; i < kSide; ++i) {
@@ -204,17 +204,9 @@ protected:
         const LightingResources r = level.Resources();
         switch (pass) {
         case Pass::Normals: {
-            const NormalsResources n{level.surfaces.data(),
-                                     std::uint32_t(level.surfaces.size()),
-                                     level.vertices.data(),
-                                     v,
-                                     offsets.data(),
-                                     std::uint32_t(offsets.size()),
-                                     indices.data(),
-                                     std::uint32_t(indices.size()),
-                                     level.normals.data(),
-                                     v,
-                                     &level.info};
+            const NormalsResources n{ArrayView(level.surfaces), ArrayView(level.vertices),
+                                     ArrayView(offsets),        ArrayView(indices),
+                                     ArrayView(level.normals),  &level.info};
             for (std::uint32_t g = 0; g < (v + 255) / 256; ++g) {
                 VertexNormalsGroup(n, g);
             }

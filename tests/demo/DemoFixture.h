@@ -1,11 +1,11 @@
 #pragma once
 // The demo project written to a scratch folder and loaded back into a reference host.
 
-#include "refhost/LevelFile.h"
-#include "refhost/RefHost.h"
+#include "applib/demo/DemoLevel.h"
+#include "applib/demo/DemoProject.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/demo/DemoLevel.h"
-#include "tools/demo/DemoProject.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,8 +2,8 @@
 // host and the baker read them.
 #include "host/HostMessage.h"
 #include "host/Utf16.h"
-#include "refhost/CogScript.h"
-#include "refhost/LevelCheck.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/project/CogScript.h"
 #include "scene/ResourceCaches.h"
 #include "tests/demo/DemoFixture.h"
 

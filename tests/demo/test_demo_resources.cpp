@@ -1,8 +1,8 @@
 // The demo's colormap and material files: their layout as the readers see it, and light-level
 // rows that darken every ordinary colour towards black and keep self-lit ones.
+#include "applib/demo/DemoMaterials.h"
+#include "applib/demo/DemoPalette.h"
 #include "tests/resources/ResourceProject.h"
-#include "tools/demo/DemoMaterials.h"
-#include "tools/demo/DemoPalette.h"
 
 #include <gtest/gtest.h>
 #include <vector>

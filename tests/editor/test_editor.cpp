@@ -1,15 +1,15 @@
 // The editor as a person uses it, under a virtual X server with software OpenGL: opening the
 // demo level, the plug-in's tool window on screen, baking, selecting, layers, undo, cancelling,
 // quitting, the screenshot command and the messages of a level that does not load.
+#include "applib/demo/DemoProject.h"
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/MainWindow.h"
 #include "editor/RunningCommand.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/demo/DemoProject.h"
 #include "ui/VeltraneControls.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // Lighting a level in the editor as a person does it, under a virtual X server with software
 // OpenGL: choosing a light by its marker, dragging it, editing its fields, adding, duplicating
 // and deleting lights, and the bake that follows each edit.
+#include "applib/demo/DemoProject.h"
 #include "editor/EditorApp.h"
 #include "editor/LevelView.h"
 #include "editor/LightProperties.h"
@@ -8,9 +9,8 @@
 #include "editor/LightsPanel.h"
 #include "editor/MainWindow.h"
 #include "platform/compute/Compute.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/demo/DemoProject.h"
 #include "ui/VeltraneControls.h"
 
 #include <QApplication>

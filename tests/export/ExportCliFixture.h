@@ -2,10 +2,10 @@
 // A generated level saved in a scratch project, the veltrane command to export it, and the
 // Khronos glTF validator to check what it writes.
 
-#include "refhost/LevelFile.h"
+#include "applib/levelgen/LevelGen.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/VeltraneRun.h"
-#include "tools/levelgen/LevelGen.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // Small levels in a project with the renderer tests' colormap and materials, exported to glTF
 // and read back, with the level's own numbers to compare against.
 
-#include "refhost/LevelBuilder.h"
+#include "applib/export/ExportLevel.h"
+#include "applib/export/GltfAxes.h"
+#include "refhost/builder/LevelBuilder.h"
 #include "scene/SurfaceColors.h"
 #include "settings/SettingsCog.h"
 #include "tests/export/GltfReadBack.h"
 #include "tests/render/RenderFixture.h"
-#include "tools/export/ExportLevel.h"
-#include "tools/export/GltfAxes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

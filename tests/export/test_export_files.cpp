@@ -1,7 +1,8 @@
 // The files an export writes: binary, JSON with the buffer beside it or inside, and nothing at
 // all when the output cannot be written.
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <csignal>
 #include <fstream>
@@ -12,13 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Everything in the folder, by name.
 std::vector<std::string> Listing(const fs::path& folder) {
@@ -100,7 +94,7 @@ TEST_F(ExportFileTest, FailedExportKeepsTheOldFile) {
     const ExportResult result = Export({.unitsPerMetre = 0.0}, "out/level.glb");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("scale"), std::string::npos) << result.error;
-    EXPECT_EQ(ReadText(project.Path() / "out" / "level.glb"), "old");
+    EXPECT_EQ(ReadBytes(project.Path() / "out" / "level.glb"), "old");
 }
 
 TEST_F(ExportFileTest, NamesThatCleanUpAlikeKeepBuffersOfTheirOwn) {
@@ -130,13 +124,13 @@ TEST_F(ExportFileTest, ANewExportReplacesThePairAndRemovesItsOldBuffer) {
     // A buffer file the export did not make is never removed, even one named like the .gltf.
     std::ofstream(folder / "level.bin") << "someone else's";
     ExportAndRead({}, "out/level.gltf");
-    EXPECT_EQ(ReadText(folder / "level.bin"), "someone else's");
+    EXPECT_EQ(ReadBytes(folder / "level.bin"), "someone else's");
 }
 
 TEST_F(ExportFileTest, AKillBetweenTheBufferAndTheGltfLeavesTheOldPairWhole) {
     const fs::path folder = project.Path() / "out";
     ExportAndRead({}, "out/level.gltf");
-    const std::string oldJson = ReadText(folder / "level.gltf");
+    const std::string oldJson = ReadBytes(folder / "level.gltf");
     const std::string oldBin = BinBeside("level", folder);
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -155,7 +149,7 @@ TEST_F(ExportFileTest, AKillBetweenTheBufferAndTheGltfLeavesTheOldPairWhole) {
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), signal);
         // The old .gltf is there, whole, and the buffer it names is its own.
-        EXPECT_EQ(ReadText(folder / "level.gltf"), oldJson);
+        EXPECT_EQ(ReadBytes(folder / "level.gltf"), oldJson);
         const ReadBack back = ReadGltfFile(folder / "level.gltf");
         EXPECT_EQ(back.error, "");
         EXPECT_EQ(back.triangles.size(), 12u);

@@ -62,7 +62,7 @@ SLight MakeLight(float3 position, float range, float4 color, std::uint32_t flags
     return light;
 }
 
-std::int32_t LevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
+std::int32_t RecordLevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
     Room room;
     room.lo = lo;
     room.hi = hi;
@@ -71,7 +71,7 @@ std::int32_t LevelBuilder::AddRoom(float3 lo, float3 hi, std::int32_t layer) {
     return static_cast<std::int32_t>(rooms_.size() - 1);
 }
 
-void LevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t flags) {
+void RecordLevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t flags) {
     FaceSetup& fa = rooms_[a].faces[face];
     FaceSetup& fb = rooms_[b].faces[Opposite(face)];
     fa.adjoinRoom = b;
@@ -80,86 +80,64 @@ void LevelBuilder::Join(std::int32_t a, Face face, std::int32_t b, std::uint32_t
     fb.flags = flags;
 }
 
-std::int32_t LevelBuilder::AddLight(const SLight& light) {
+std::int32_t RecordLevelBuilder::AddLight(const SLight& light) {
     lights_.push_back(light);
     return static_cast<std::int32_t>(lights_.size() - 1);
 }
 
-std::int32_t LevelBuilder::AddProbe(std::int32_t room, Face face, float3 position) {
+std::int32_t RecordLevelBuilder::AddProbe(std::int32_t room, Face face, float3 position) {
     probes_.push_back({room, face, position});
     return static_cast<std::int32_t>(probes_.size() - 1);
 }
 
-BuiltLevel LevelBuilder::Build() const {
-    BuiltLevel out;
-    const auto roomCount = static_cast<std::uint32_t>(rooms_.size());
-    out.surfaceOf.resize(roomCount);
-    std::int32_t maxLayer = 0;
+namespace {
 
-    // Surfaces: within a room's range the adjoins come first in face order, the solid faces
-    // fill the range from its end backwards. Vertices follow face order.
-    std::uint32_t firstSurface = 0;
-    std::uint32_t nextVertex = 0;
-    out.surfaces.resize(roomCount * kFaceCount);
-    for (std::uint32_t r = 0; r < roomCount; ++r) {
-        const Room& room = rooms_[r];
-        maxLayer = std::max(maxLayer, room.layer);
-        SSector sector{};
-        sector.nFirstSurface = firstSurface;
-        sector.nNumSurfaces = kFaceCount;
-        sector.nLayerIndex = room.layer;
-        sector.center = {(room.lo.x + room.hi.x) / 2, (room.lo.y + room.hi.y) / 2,
-                         (room.lo.z + room.hi.z) / 2, 0};
-        out.sectors.push_back(sector);
+// A room's sector, its surfaces and their corners. Within the room's range of surfaces the
+// adjoins come first in face order, the solid faces fill the range from its end backwards;
+// vertices follow face order.
+void AddRoomRecords(const Room& room, std::uint32_t r, BuiltLevel& out) {
+    const std::uint32_t firstSurface = r * kFaceCount;
+    auto nextVertex = static_cast<std::uint32_t>(out.vertices.size());
+    SSector sector{};
+    sector.nFirstSurface = firstSurface;
+    sector.nNumSurfaces = kFaceCount;
+    sector.nLayerIndex = room.layer;
+    sector.center = {(room.lo.x + room.hi.x) / 2, (room.lo.y + room.hi.y) / 2,
+                     (room.lo.z + room.hi.z) / 2, 0};
+    out.sectors.push_back(sector);
 
-        std::uint32_t front = firstSurface;
-        std::uint32_t back = firstSurface + kFaceCount;
-        for (int f = 0; f < kFaceCount; ++f) {
-            const FaceSetup& setup = room.faces[f];
-            const std::uint32_t s = setup.adjoinRoom >= 0 ? front++ : --back;
-            out.surfaceOf[r][f] = static_cast<std::int32_t>(s);
-            const float3 n = FaceNormal(Face(f));
-            SSurface& surface = out.surfaces[s];
-            surface.albedo = setup.albedo;
-            surface.emissive = setup.emissive;
-            surface.normal = {n.x, n.y, n.z, 0};
-            surface.nFirstVertex = nextVertex;
-            surface.nNumVertices = 4;
-            surface.nAdjoinSector = setup.adjoinRoom;
-            surface.nFlags = setup.flags;
-            std::uint32_t corner = 0;
-            for (const float3& p : FaceCorners(room, Face(f))) {
-                SVertex v{};
-                v.nSectorIndex = r;
-                v.nSurfaceIndex = s;
-                v.nLocalData = {std::uint32_t(f), corner++};
-                v.position = {p.x, p.y, p.z, 1};
-                out.vertices.push_back(v);
-                out.colors.push_back(setup.cornerLight);
-            }
-            nextVertex += 4;
+    std::uint32_t front = firstSurface;
+    std::uint32_t back = firstSurface + kFaceCount;
+    for (int f = 0; f < kFaceCount; ++f) {
+        const FaceSetup& setup = room.faces[f];
+        const std::uint32_t s = setup.adjoinRoom >= 0 ? front++ : --back;
+        out.surfaceOf[r][f] = static_cast<std::int32_t>(s);
+        const float3 n = FaceNormal(Face(f));
+        SSurface& surface = out.surfaces[s];
+        surface.albedo = setup.albedo;
+        surface.emissive = setup.emissive;
+        surface.normal = {n.x, n.y, n.z, 0};
+        surface.nFirstVertex = nextVertex;
+        surface.nNumVertices = 4;
+        surface.nAdjoinSector = setup.adjoinRoom;
+        surface.nFlags = setup.flags;
+        std::uint32_t corner = 0;
+        for (const float3& p : FaceCorners(room, Face(f))) {
+            SVertex v{};
+            v.nSectorIndex = r;
+            v.nSurfaceIndex = s;
+            v.nLocalData = {std::uint32_t(f), corner++};
+            v.position = {p.x, p.y, p.z, 1};
+            out.vertices.push_back(v);
+            out.colors.push_back(setup.cornerLight);
         }
-        firstSurface += kFaceCount;
+        nextVertex += 4;
     }
-    out.firstProbe = static_cast<std::int32_t>(out.vertices.size());
-    for (const Probe& probe : probes_) {
-        SVertex v{};
-        v.nSectorIndex = std::uint32_t(probe.room);
-        v.nSurfaceIndex = std::uint32_t(out.surfaceOf[probe.room][probe.face]);
-        v.position = {probe.position.x, probe.position.y, probe.position.z, 1};
-        out.vertices.push_back(v);
-        out.colors.push_back(rooms_[probe.room].faces[probe.face].cornerLight);
-    }
-    for (const SVertex& v : out.vertices) {
-        const float4& n = out.surfaces[v.nSurfaceIndex].normal;
-        out.normals.push_back({std::int32_t(n.x * 1024.0f), std::int32_t(n.y * 1024.0f),
-                               std::int32_t(n.z * 1024.0f), 1});
-    }
-    out.lights = lights_;
-    const auto vertexCount = out.vertices.size();
-    out.colorsWrite.assign(vertexCount, float4{0, 0, 0, 0});
-    out.accumulation.assign(vertexCount, float4{0, 0, 0, 0});
+}
 
+// Every sector and layer in scope, and the level's counts.
+void ScopeAndInfo(std::uint32_t roomCount, std::int32_t maxLayer, BuiltLevel& out) {
+    const auto vertexCount = out.vertices.size();
     out.sectorMasks.assign(BitSetWordCount(roomCount), 0u);
     for (std::uint32_t r = 0; r < roomCount; ++r) {
         BitSetSet(out.sectorMasks.data(), r);
@@ -179,18 +157,54 @@ BuiltLevel LevelBuilder::Build() const {
     out.info.nTotalLights = static_cast<std::int32_t>(out.lights.size());
     out.info.nSkyEmissiveRays = 256;
     out.info.nIndirectRays = 256;
+}
+
+} // namespace
+
+BuiltLevel RecordLevelBuilder::Build() const {
+    BuiltLevel out;
+    const auto roomCount = static_cast<std::uint32_t>(rooms_.size());
+    out.surfaceOf.resize(roomCount);
+    std::int32_t maxLayer = 0;
+    out.surfaces.resize(roomCount * kFaceCount);
+    for (std::uint32_t r = 0; r < roomCount; ++r) {
+        maxLayer = std::max(maxLayer, rooms_[r].layer);
+        AddRoomRecords(rooms_[r], r, out);
+    }
+    out.firstProbe = static_cast<std::int32_t>(out.vertices.size());
+    for (const Probe& probe : probes_) {
+        SVertex v{};
+        v.nSectorIndex = std::uint32_t(probe.room);
+        v.nSurfaceIndex = std::uint32_t(out.surfaceOf[probe.room][probe.face]);
+        v.position = {probe.position.x, probe.position.y, probe.position.z, 1};
+        out.vertices.push_back(v);
+        out.colors.push_back(rooms_[probe.room].faces[probe.face].cornerLight);
+    }
+    for (const SVertex& v : out.vertices) {
+        const float4& n = out.surfaces[v.nSurfaceIndex].normal;
+        out.normals.push_back({std::int32_t(n.x * 1024.0f), std::int32_t(n.y * 1024.0f),
+                               std::int32_t(n.z * 1024.0f), 1});
+    }
+    out.lights = lights_;
+    const auto vertexCount = out.vertices.size();
+    out.colorsWrite.assign(vertexCount, float4{0, 0, 0, 0});
+    out.accumulation.assign(vertexCount, float4{0, 0, 0, 0});
+    ScopeAndInfo(roomCount, maxLayer, out);
     return out;
 }
 
 LightingResources BuiltLevel::Resources() {
-    auto count = [](const auto& v) { return static_cast<std::uint32_t>(v.size()); };
-    return LightingResources{sectorMasks.data(),  count(sectorMasks),  layerMasks.data(),
-                             count(layerMasks),   sectors.data(),      count(sectors),
-                             surfaces.data(),     count(surfaces),     vertices.data(),
-                             count(vertices),     lights.data(),       count(lights),
-                             normals.data(),      count(normals),      colors.data(),
-                             count(colors),       colorsWrite.data(),  count(colorsWrite),
-                             accumulation.data(), count(accumulation), &info};
+    return LightingResources{ArrayView(sectorMasks),
+                             ArrayView(layerMasks),
+                             ArrayView(sectors),
+                             ArrayView(surfaces),
+                             ArrayView(vertices),
+                             ArrayView(lights),
+                             ArrayView(normals),
+                             ArrayView(colors),
+                             ArrayView(colorsWrite),
+                             ArrayView(accumulation),
+                             &info};
 }
 
 } // namespace fixture

@@ -53,7 +53,7 @@ struct BuiltLevel {
     LightingResources Resources();
 };
 
-class LevelBuilder {
+class RecordLevelBuilder {
 public:
     std::int32_t AddRoom(float3 lo, float3 hi, std::int32_t layer = 0);
     FaceSetup& FaceOf(std::int32_t room, Face face) { return rooms_[room].faces[face]; }

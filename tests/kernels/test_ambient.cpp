@@ -14,7 +14,7 @@ const float4 kGrey{0.5f, 0.5f, 0.5f, 1.0f};
 
 // Room 0: [0,10]^3 with a floor probe at (5,5,0) holding (2,4,8,1). Room 1 beside it, not joined.
 struct AmbientScene {
-    LevelBuilder builder;
+    RecordLevelBuilder builder;
     std::int32_t probe;
     AmbientScene() {
         builder.AddRoom({0, 0, 0}, {10, 10, 10});

@@ -36,12 +36,9 @@ struct PolygonFixture {
 
     LightingResources Resources() {
         LightingResources r{};
-        r.aSurfaces = surfaces.data();
-        r.nSurfaces = static_cast<std::uint32_t>(surfaces.size());
-        r.aVertices = vertices.data();
-        r.nVertices = static_cast<std::uint32_t>(vertices.size());
-        r.aVertexColors = colors.empty() ? nullptr : colors.data();
-        r.nVertexColors = static_cast<std::uint32_t>(colors.size());
+        r.aSurfaces = ArrayView(surfaces);
+        r.aVertices = ArrayView(vertices);
+        r.aVertexColors = colors.empty() ? KernelArray<const float4>{} : ArrayView(colors);
         r.g_levelInfo = &info;
         return r;
     }
@@ -64,10 +61,8 @@ TEST(ScopeMasks, BitsCountFromTheLowEndOfEachWord) {
     const std::uint32_t layerWords[2] = {0u, 2u};
     SLevelInfo info{};
     LightingResources r{};
-    r.aSectorMasks = sectorWords;
-    r.nSectorMaskWords = 2;
-    r.aLayerMasks = layerWords;
-    r.nLayerMaskWords = 2;
+    r.aSectorMasks = {sectorWords, 2};
+    r.aLayerMasks = {layerWords, 2};
     r.g_levelInfo = &info;
 
     EXPECT_TRUE(IsSectorVisible(r, 0));
@@ -202,8 +197,7 @@ TEST(Interpolation, DegenerateInputsGiveZero) {
 
     PolygonFixture square = Square(1.0f);
     LightingResources unbound = square.Resources();
-    unbound.aVertexColors = nullptr;
-    unbound.nVertexColors = 0;
+    unbound.aVertexColors = {};
     const float4 light = InterpolateSurfaceLight(unbound, 0, {0.5f, 0.5f, 0});
     EXPECT_EQ(light.x + light.y + light.z + light.w, 0.0f);
 }

@@ -17,7 +17,7 @@ void RunAll(BuiltLevel& level) {
 }
 
 TEST(Indirect, ALitCeilingReflectsItsAlbedo) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({-100, -100, 0}, {100, 100, 1});
     FaceSetup& ceiling = b.FaceOf(0, Ceiling);
     ceiling.albedo = {0.5f, 0.5f, 0.5f, 1};
@@ -38,7 +38,7 @@ TEST(Indirect, ALitCeilingReflectsItsAlbedo) {
 
 TEST(Indirect, AGlowingAdjoinOnTheWayAddsItsLight) {
     // Every ray crosses a black glowing adjoin and ends on a black ceiling above it.
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({-100, -100, 0}, {100, 100, 1});
     b.AddRoom({-100, -100, 1}, {100, 100, 2});
     b.Join(0, Ceiling, 1, EGpuSurface_IsVisible);
@@ -58,7 +58,7 @@ TEST(Indirect, AGlowingAdjoinOnTheWayAddsItsLight) {
 TEST(Indirect, ReflectionCountsOnlyForRaysStoppedByAVisibleSurface) {
     // A glowing visible adjoin above the probe; beyond it a tall room whose walls are solid but
     // not drawn. Every ray crosses the adjoin or hits an undrawn wall, or ends in mid-air.
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {4, 4, 1});
     b.AddRoom({0, 0, 1}, {4, 4, 1000});
     b.Join(0, Ceiling, 1, EGpuSurface_IsVisible);
@@ -79,7 +79,7 @@ TEST(Indirect, ReflectionCountsOnlyForRaysStoppedByAVisibleSurface) {
 }
 
 TEST(Indirect, SectorsOutsideTheBakeNeitherGatherNorReflect) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {4, 4, 4});
     b.AddRoom({4, 0, 0}, {8, 4, 4});
     b.Join(0, WallX1, 1, EGpuSurface_IsVisible);
@@ -100,7 +100,7 @@ TEST(Indirect, SectorsOutsideTheBakeNeitherGatherNorReflect) {
 }
 
 TEST(Indirect, TheSameInputsGiveTheSameBits) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {4, 4, 4});
     b.AddRoom({4, 0, 0}, {8, 4, 4});
     b.Join(0, WallX1, 1, EGpuSurface_IsVisible | EGpuSurface_IsTranslucent);

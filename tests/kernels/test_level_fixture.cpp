@@ -11,7 +11,7 @@ namespace {
 using namespace fixture;
 
 TEST(LevelFixture, FacesAreConvexPolygonsAroundInwardNormals) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({1, 2, 3}, {4, 6, 8});
     auto level = b.Build();
     const LightingResources r = level.Resources();
@@ -33,7 +33,7 @@ TEST(LevelFixture, FacesAreConvexPolygonsAroundInwardNormals) {
 }
 
 TEST(LevelFixture, AdjoinsComeFirstAndSolidsFillFromTheEnd) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {1, 1, 1});
     b.AddRoom({1, 0, 0}, {2, 1, 1});
     b.AddRoom({0, 0, 1}, {1, 1, 2});

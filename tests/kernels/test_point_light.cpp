@@ -17,7 +17,7 @@ const float4 kWhite{1, 1, 1, 1};
 // Room 0: [0,1]^3 with a probe at the floor's centre. Room 1 sits beside it along x, room 2
 // above it; neither is joined unless a test joins it.
 struct TwoRooms {
-    LevelBuilder builder;
+    RecordLevelBuilder builder;
     std::int32_t probe;
     TwoRooms() {
         builder.AddRoom({0, 0, 0}, {1, 1, 1});
@@ -43,7 +43,7 @@ TEST(PointLight, LinearFalloffInTheVertexOwnSector) {
 }
 
 TEST(PointLight, ThroughAnOpenAdjoinTheTransmissionIsOne) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {1, 1, 0.25f});
     b.AddRoom({0, 0, 0.25f}, {1, 1, 1});
     b.Join(0, Ceiling, 1);

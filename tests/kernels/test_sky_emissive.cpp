@@ -51,7 +51,7 @@ float4 RunProbe(BuiltLevel& level, std::int32_t probe, std::uint32_t flags) {
 // A flat wide room [-100,100]^2 x [0,1]: every ray from the floor's centre leaves through the
 // ceiling, whose flags and colours the cases choose.
 struct OpenSky {
-    LevelBuilder builder;
+    RecordLevelBuilder builder;
     std::int32_t probe;
     explicit OpenSky(std::uint32_t ceilingFlags) {
         builder.AddRoom({-100, -100, 0}, {100, 100, 1});
@@ -146,7 +146,7 @@ float4 ExpectedInBox(float3 lo, float3 hi, float3 p, float3 normal, std::uint32_
 TEST(SkyEmissive, AWallVertexSeesACeilingSkyOnlyThroughRisingRays) {
     // Off-centre, so that no ray heads exactly at an edge between two faces.
     const float3 lo{0, 0, 0}, hi{4, 4, 4}, p{0, 1.3f, 2.2f};
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom(lo, hi);
     b.FaceOf(0, Ceiling).flags = EGpuSurface_IsCeilingSky;
     const std::int32_t probe = b.AddProbe(0, WallX0, p);
@@ -170,7 +170,7 @@ TEST(SkyEmissive, RaysThatReachNothingStillCountInTheAverage) {
     for (float height : {4.0f, 1000.0f}) {
         SCOPED_TRACE(height);
         const float3 lo{0, 0, 0}, hi{4, 4, height}, p{1.3f, 1.7f, 0};
-        LevelBuilder b;
+        RecordLevelBuilder b;
         b.AddRoom(lo, hi);
         b.FaceOf(0, WallY0).emissive = {2, 2, 2, 0};
         const std::int32_t probe = b.AddProbe(0, Floor, p);

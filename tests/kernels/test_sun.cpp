@@ -14,7 +14,7 @@ constexpr float kHalfSqrt2 = 0.70710677f;
 
 // A wide room [0,20]x[0,10]x[0,10] whose ceiling is horizon sky.
 struct SkyRoom {
-    LevelBuilder builder;
+    RecordLevelBuilder builder;
     SkyRoom() {
         builder.AddRoom({0, 0, 0}, {20, 10, 10});
         builder.FaceOf(0, Ceiling).flags = EGpuSurface_IsHorizonSky;
@@ -87,7 +87,7 @@ TEST(Sun, UnlitVerticesAreSetToZeroAndAwayFacingOnesKeepTheirValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LevelBuilder b;
+        RecordLevelBuilder b;
         b.AddRoom({0, 0, 0}, {10, 10, c.roomHeight});
         b.FaceOf(0, Ceiling).flags = c.ceilingFlags;
         const float3 at = c.probeFace == Floor ? float3{5, 5, 0} : float3{10, 5, 5};
@@ -103,7 +103,7 @@ TEST(Sun, UnlitVerticesAreSetToZeroAndAwayFacingOnesKeepTheirValue) {
 }
 
 TEST(Sun, ATranslucentRedAdjoinTintsTheSunlight) {
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {10, 10, 5});
     b.AddRoom({0, 0, 5}, {10, 10, 10});
     b.Join(0, Ceiling, 1, EGpuSurface_IsVisible | EGpuSurface_IsTranslucent);
@@ -124,7 +124,7 @@ TEST(Sun, ATranslucentRedAdjoinTintsTheSunlight) {
 TEST(Sun, AfterTheLastAllowedAdjoinOnlyASkyFlagOnItLights) {
     for (bool skyOnLastAdjoin : {true, false}) {
         SCOPED_TRACE(skyOnLastAdjoin);
-        LevelBuilder b;
+        RecordLevelBuilder b;
         for (int i = 0; i < 300; ++i) {
             b.AddRoom({0, 0, float(i)}, {1, 1, float(i + 1)});
             if (i > 0) {

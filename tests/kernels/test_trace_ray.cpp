@@ -8,14 +8,14 @@
 namespace {
 
 using fixture::Ceiling;
-using fixture::LevelBuilder;
+using fixture::RecordLevelBuilder;
 using fixture::WallX1;
 
 constexpr float kTransmitted = 1.0f - 90.0f / 255.0f; // what a black translucent adjoin lets by
 
 // Unit rooms in a row along x, each joined to the next with the given adjoin flags.
-LevelBuilder RoomsInARow(int count, std::uint32_t adjoinFlags) {
-    LevelBuilder b;
+RecordLevelBuilder RoomsInARow(int count, std::uint32_t adjoinFlags) {
+    RecordLevelBuilder b;
     for (int i = 0; i < count; ++i) {
         b.AddRoom({float(i), 0, 0}, {float(i + 1), 1, 1});
         if (i > 0) {
@@ -66,7 +66,7 @@ TEST(TraceRay, TranslucentAdjoinsAttenuateByTheirAlbedo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LevelBuilder b = RoomsInARow(c.rooms, translucent);
+        RecordLevelBuilder b = RoomsInARow(c.rooms, translucent);
         for (int i = 0; i + 1 < c.rooms; ++i) {
             b.FaceOf(i, WallX1).albedo = {c.albedo, c.albedo, c.albedo, c.albedo};
         }
@@ -81,7 +81,7 @@ TEST(TraceRay, TranslucentAdjoinsAttenuateByTheirAlbedo) {
 }
 
 TEST(TraceRay, AVisibleAdjoinAddsItsReflectionOnlyWhenGathering) {
-    LevelBuilder b = RoomsInARow(2, EGpuSurface_IsVisible);
+    RecordLevelBuilder b = RoomsInARow(2, EGpuSurface_IsVisible);
     fixture::FaceSetup& portal = b.FaceOf(0, WallX1);
     portal.albedo = {0.5f, 0.25f, 1.0f, 1.0f};
     portal.emissive = {0.1f, 0.2f, 0.3f, 0.4f};
@@ -106,7 +106,7 @@ TEST(TraceRay, ReflectionIsWeightedByTheAttenuationBeforeTheAdjoin) {
     // A white translucent adjoin that glows red, with no vertex light on it, seen after a black
     // translucent one.
     const std::uint32_t translucent = EGpuSurface_IsVisible | EGpuSurface_IsTranslucent;
-    LevelBuilder b = RoomsInARow(3, translucent);
+    RecordLevelBuilder b = RoomsInARow(3, translucent);
     b.FaceOf(0, WallX1).albedo = {0, 0, 0, 0};
     b.FaceOf(1, WallX1).albedo = {1, 1, 1, 1};
     b.FaceOf(1, WallX1).emissive = {1, 0, 0, 0};
@@ -157,7 +157,7 @@ TEST(TraceRay, ANegativeStartSectorIsNotWalked) {
 TEST(TraceRay, AtATieTheAdjoinWins) {
     // A ray through the corner where the ceiling (an adjoin) meets a solid wall: the adjoin comes
     // first in the sector's surface range, so the walk goes on into the room above.
-    LevelBuilder b;
+    RecordLevelBuilder b;
     b.AddRoom({0, 0, 0}, {1, 1, 1});
     b.AddRoom({0, 0, 1}, {1, 1, 2});
     b.Join(0, Ceiling, 1);

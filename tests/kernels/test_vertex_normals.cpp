@@ -32,16 +32,11 @@ struct NormalsFixture {
     }
 
     NormalsResources Resources() {
-        return {surfaces.data(),
-                static_cast<std::uint32_t>(surfaces.size()),
-                vertices.data(),
-                static_cast<std::uint32_t>(vertices.size()),
-                offsets.data(),
-                static_cast<std::uint32_t>(offsets.size()),
-                indices.empty() ? nullptr : indices.data(),
-                static_cast<std::uint32_t>(indices.size()),
-                normals.data(),
-                static_cast<std::uint32_t>(normals.size()),
+        return {ArrayView(surfaces),
+                ArrayView(vertices),
+                ArrayView(offsets),
+                indices.empty() ? KernelArray<const std::uint32_t>{} : ArrayView(indices),
+                ArrayView(normals),
                 &info};
     }
 };
@@ -100,10 +95,8 @@ TEST(VertexNormals, MissingNeighbourListsLeaveTheOwnNormal) {
     f.AddVertex({0, 0, 1}, {1});
     f.AddVertex({0, 1, 0}, {0});
     NormalsResources r = f.Resources();
-    r.aNormalNeighborOffsets = nullptr;
-    r.nNormalNeighborOffsets = 0;
-    r.aNormalNeighborIndices = nullptr;
-    r.nNormalNeighborIndices = 0;
+    r.aNormalNeighborOffsets = {};
+    r.aNormalNeighborIndices = {};
     VertexNormalsGroup(r, 0);
     ExpectNormal(f.normals[0], 0, 0, 1024);
     ExpectNormal(f.normals[1], 0, 1024, 0);

@@ -6,7 +6,7 @@
 // else goes to a reference host unchanged.
 
 #include "host/HostEditor.h"
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
 // The 32-bit plug-in against a host that lays its records out as the host's tables do: the light
 // tools, the cleave and a bake through such a host change the level exactly as they do through
 // the reference host, and every kind of record is read and written on the way.
+#include "applib/demo/DemoLevel.h"
+#include "applib/demo/DemoProject.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Automation.h"
 #include "platform/dialog/MessageBox.h"
 #include "platform/dialog/WindowRegistry.h"
 #include "platform/module/ModuleLoader.h"
 #include "plugin/PluginEntry.h"
-#include "refhost/LevelFile.h"
+#include "refhost/levelfile/LevelFile.h"
 #include "tests/layout32/RecordBytesHost.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/demo/DemoLevel.h"
-#include "tools/demo/DemoProject.h"
 #include "ui/VeltraneControls.h"
 
 #include <gtest/gtest.h>

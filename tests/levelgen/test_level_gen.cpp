@@ -1,6 +1,6 @@
 // Generated levels: sound, the same for the same seed, and shaped as their profile says.
-#include "refhost/LevelCheck.h"
-#include "tools/levelgen/LevelGen.h"
+#include "applib/levelgen/LevelGen.h"
+#include "refhost/levelfile/LevelCheck.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

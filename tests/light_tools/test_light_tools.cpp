@@ -1,5 +1,5 @@
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "scene/SceneRecords.h"
 #include "ui/LightTools.h"
 

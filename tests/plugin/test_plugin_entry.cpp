@@ -6,8 +6,8 @@
 #include "platform/dialog/WindowRegistry.h"
 #include "platform/module/ModuleLoader.h"
 #include "plugin/PluginEntry.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "ui/VeltraneControls.h"
 
 #include <gmock/gmock.h>

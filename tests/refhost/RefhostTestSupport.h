@@ -2,53 +2,19 @@
 // Fixtures shared by the reference host tests: small hand-built levels, a scratch project
 // folder, and whole-level consistency checks.
 
-#include "refhost/LevelBuilder.h"
-#include "refhost/LevelCheck.h"
-#include "refhost/LevelEdit.h"
-#include "refhost/LevelFile.h"
-#include "refhost/PolygonGeometry.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/geometry/LevelEdit.h"
+#include "refhost/geometry/PolygonGeometry.h"
+#include "refhost/host/RefHost.h"
+#include "refhost/levelfile/LevelCheck.h"
+#include "refhost/levelfile/LevelFile.h"
+#include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("refhost-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-    std::filesystem::path Write(const std::string& relative, const std::string& content) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out << content;
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Two 4 x 4 x 3 rooms side by side along x (sector 0 at x 0..4, sector 1 at x 4..8), joined
 // by a doorway 1 wide and 2 high at y 1..2 from the floor.

@@ -1,6 +1,7 @@
 // The one writer every output goes through: what it refuses to write over, what a failure
 // midway leaves, and what a kill between the steps of a two-file write leaves.
-#include "refhost/AtomicFile.h"
+#include "refhost/files/AtomicFile.h"
+#include "support/FileBytes.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -24,26 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Every name in the folder, staging files included (they start with '.').
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs `work` in a child process and returns how it ended: its exit status, or 128 + the
 // signal that ended it.
@@ -155,7 +136,7 @@ TEST_P(OutputCaseTest, RefusedOnesLeaveEverythingAsItWas) {
     if (!c.prepare(folder, skip)) {
         GTEST_SKIP() << skip;
     }
-    const std::vector<std::string> before = Names(folder);
+    const std::vector<std::string> before = FolderNames(folder);
     const fs::path target = folder / c.target;
     std::error_code ignored;
     const fs::file_status statusBefore = fs::symlink_status(target, ignored);
@@ -172,7 +153,7 @@ TEST_P(OutputCaseTest, RefusedOnesLeaveEverythingAsItWas) {
         EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         EXPECT_NE(error.find(target.string()), std::string::npos) << error;
         EXPECT_EQ(fs::symlink_status(target, ignored).type(), statusBefore.type());
-        EXPECT_EQ(Names(folder), before); // no staging file left
+        EXPECT_EQ(FolderNames(folder), before); // no staging file left
     }
     EXPECT_EQ(ReadBytes(level), kLevel);
     fs::permissions(folder / "locked", fs::perms::owner_all, ignored);
@@ -215,7 +196,7 @@ TEST(AtomicFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoStagingFile) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(target), "the old contents");
-    EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(FolderNames(scratch.Path()), std::vector<std::string>{"out.bin"});
 }
 
 // A two-file write killed after its first rename: SIGTERM lets the writer take the new first
@@ -240,7 +221,7 @@ TEST(AtomicFile, AKillBetweenTheRenamesOfTwoFiles) {
         });
         EXPECT_EQ(status, 128 + signal);
         EXPECT_EQ(ReadBytes(second), "old index");
-        const std::vector<std::string> names = Names(scratch.Path());
+        const std::vector<std::string> names = FolderNames(scratch.Path());
         if (signal == SIGKILL) {
             // Nothing runs on SIGKILL: the new first file and the second's staging file stay.
             EXPECT_EQ(ReadBytes(first), "new data");
@@ -278,7 +259,7 @@ TEST(AtomicFile, WritersOfOneFileAtOnceEachLeaveAWholeFile) {
     EXPECT_EQ(failures, 0);
     const std::string result = ReadBytes(target);
     EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end());
-    EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"out.glb"});
+    EXPECT_EQ(FolderNames(scratch.Path()), std::vector<std::string>{"out.glb"});
 }
 
 TEST(AtomicFile, OneCallNamingAFileTwiceIsRefused) {
@@ -287,7 +268,7 @@ TEST(AtomicFile, OneCallNamingAFileTwiceIsRefused) {
     std::string error;
     EXPECT_FALSE(WriteFilesAtomically(files, &error));
     EXPECT_NE(error.find("named twice"), std::string::npos) << error;
-    EXPECT_TRUE(Names(scratch.Path()).empty());
+    EXPECT_TRUE(FolderNames(scratch.Path()).empty());
 }
 
 } // namespace

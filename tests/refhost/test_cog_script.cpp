@@ -2,7 +2,7 @@
 // project's cog/ folder.
 #include "RefhostTestSupport.h"
 #include "host/Utf16.h"
-#include "refhost/CogScript.h"
+#include "refhost/project/CogScript.h"
 
 namespace {
 const char* const kDoorScript = "# a door\n"

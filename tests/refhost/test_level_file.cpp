@@ -392,14 +392,14 @@ TEST(LevelFile, SaveWritesAtomicallyAndAFailedSaveLeavesTheOldFile) {
     // Overwrite with a changed level.
     rooms.level.sectors[0].light = 0.5;
     ASSERT_TRUE(SaveLevelFile(rooms.level, path, &error)) << error;
-    EXPECT_EQ(ReadText(path), WriteLevel(rooms.level));
+    EXPECT_EQ(ReadBytes(path), WriteLevel(rooms.level));
 
     // A name so long that the temporary file beside it cannot be made.
     const std::string longName(250, 'x');
     const auto longPath = folder.Write(longName, "old content");
     EXPECT_FALSE(SaveLevelFile(rooms.level, longPath, &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-    EXPECT_EQ(ReadText(longPath), "old content");
+    EXPECT_EQ(ReadBytes(longPath), "old content");
 
     // A folder in the way, and a missing folder.
     std::filesystem::create_directory(folder.Path() / "taken.level.json");

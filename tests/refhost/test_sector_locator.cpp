@@ -1,8 +1,8 @@
 // FindSectorAtPoint looks only at the sectors whose boxes share the point's grid cell: it must
 // answer exactly as testing every sector in order does, and follow changes to the level.
 #include "RefhostTestSupport.h"
-#include "refhost/SectorLocator.h"
-#include "tools/levelgen/LevelGen.h"
+#include "applib/levelgen/LevelGen.h"
+#include "refhost/geometry/SectorLocator.h"
 
 #include <random>
 #include <utility>

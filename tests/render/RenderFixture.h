@@ -2,12 +2,12 @@
 // A project folder with one colormap and a few single-colour materials, a level builder, and
 // the reference host the level is rendered from.
 
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "applib/render/LevelRender.h"
+#include "applib/render/RenderCamera.h"
+#include "applib/render/RenderScene.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/render/LevelRender.h"
-#include "tools/render/RenderCamera.h"
-#include "tools/render/RenderScene.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The picture as a file: PNG bytes, repeatability, and the refusals.
+#include "applib/render/PngEncode.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/MockHost.h"
-#include "tools/render/PngEncode.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

@@ -1,6 +1,6 @@
 // What is drawn and what hides what: sky, left-out adjoins and surfaces, the faces turned away
 // from the eye, translucency, depth, and coverage without cracks.
-#include "refhost/LevelEdit.h"
+#include "refhost/geometry/LevelEdit.h"
 #include "tests/render/RenderFixture.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // A project folder with cmp/ and mat/ in a scratch folder, opened in the reference host, and a
 // fresh pair of caches.
 
-#include "refhost/RefHost.h"
+#include "refhost/host/RefHost.h"
 #include "scene/ResourceCaches.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -1,8 +1,9 @@
 #include "host/Utf16.h"
-#include "refhost/LevelBuilder.h"
-#include "refhost/RefHost.h"
+#include "refhost/builder/LevelBuilder.h"
+#include "refhost/host/RefHost.h"
 #include "settings/SettingsCog.h"
 #include "tests/settings_cog/ExpectedScript.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <climits>
@@ -22,18 +23,6 @@ using Texts = std::vector<std::optional<std::string>>;
 
 const Texts kDefaultTexts = {"1", "0", "0", "1", "1",    "1",    "1", "1",
                              "0", "1", "0", "0", "1024", "1024", "3", "35"};
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteWhole(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // An instance as the level file would hold it: `count` int symbols with the given values.
 std::vector<CogSymbolDesc> IntSymbols(int count, const Texts& values = {}) {
@@ -89,7 +78,7 @@ TEST_F(SettingsCogTest, FirstUseWritesTheScriptAndAddsOneCogWithDefaults) {
     ASSERT_FALSE(fs::exists(ScriptPath()));
     EXPECT_EQ(FindOrCreateSettingsCog(host), 0);
 
-    const std::string onDisk = ReadWhole(ScriptPath());
+    const std::string onDisk = ReadBytes(ScriptPath());
     EXPECT_EQ(onDisk, JoinScriptLines("\r\n"));
     EXPECT_EQ(onDisk.size(), 1316u);
     ASSERT_EQ(host.GetCogCount(), 1);
@@ -116,15 +105,15 @@ TEST_F(SettingsCogTest, ExistingScriptIsNeverRewritten) {
         other += std::string("int ") + symbol.name + "=9 desc=\"older text\"\n";
     }
     other += "end\ncode\nend\n";
-    WriteWhole(ScriptPath(), other);
+    WriteBytes(ScriptPath(), other);
 
     const int cog = FindOrCreateSettingsCog(host);
     ASSERT_EQ(cog, 0);
-    EXPECT_EQ(ReadWhole(ScriptPath()), other);
+    EXPECT_EQ(ReadBytes(ScriptPath()), other);
     EXPECT_EQ(SymbolTexts(cog), kDefaultTexts); // the table's defaults, not the script's
 
     SaveSettings(host, BakeSettings{});
-    EXPECT_EQ(ReadWhole(ScriptPath()), other);
+    EXPECT_EQ(ReadBytes(ScriptPath()), other);
 }
 
 TEST_F(SettingsCogTest, ScriptGoesIntoTheProjectsCogFolder) {
@@ -145,7 +134,7 @@ TEST_F(SettingsCogTest, ScriptGoesIntoTheProjectsCogFolder) {
         host.SetLevel(RefLevel{});
         host.SetProjectFolder(c.folder);
         EXPECT_EQ(FindOrCreateSettingsCog(host), 0);
-        EXPECT_EQ(ReadWhole(c.folder / "cog" / "veltrane_settings.cog"), JoinScriptLines("\r\n"));
+        EXPECT_EQ(ReadBytes(c.folder / "cog" / "veltrane_settings.cog"), JoinScriptLines("\r\n"));
     }
 }
 
@@ -205,7 +194,7 @@ TEST_F(SettingsCogTest, ScriptWithoutSixteenSymbolsGivesNoCog) {
         old += "int s" + std::to_string(i) + "=1\n";
     }
     old += "end\ncode\nend\n";
-    WriteWhole(ScriptPath(), old);
+    WriteBytes(ScriptPath(), old);
     SetCogs({{"veltrane_settings.cog", IntSymbols(15)}});
 
     EXPECT_EQ(FindOrCreateSettingsCog(host), -1);

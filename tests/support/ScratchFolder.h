@@ -2,6 +2,7 @@
 // A fresh folder under the system's temporary directory, removed with everything in it.
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -22,6 +23,15 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+
+    // Writes `content` to the file at `relative`, making its folders; returns its path.
+    std::filesystem::path Write(const std::string& relative, const std::string& content) const {
+        const auto file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out << content;
+        return file;
+    }
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,62 @@
+// The embedding editor's own light edits and the undo step merge they use.
+#include "refhost/host/RefHost.h"
+
+#include <algorithm>
+
+bool RefHost::ReplaceLight(int index, const RefLight& light) {
+    RefLight* target = FindLight(index);
+    if (target == nullptr) {
+        return false;
+    }
+    *target = light;
+    ++edits_;
+    return true;
+}
+
+int RefHost::InsertLight(int index, const RefLight& light) {
+    const int count = static_cast<int>(level_.lights.size());
+    const int at = std::clamp(index, 0, count);
+    level_.lights.insert(level_.lights.begin() + at, light);
+    if (editMode_ == kHostEditMode_Lights && selectedItem_ >= at) {
+        ++selectedItem_;
+    }
+    ++edits_;
+    return at;
+}
+
+bool RefHost::RemoveLight(int index) {
+    if (FindLight(index) == nullptr) {
+        return false;
+    }
+    level_.lights.erase(level_.lights.begin() + index);
+    if (editMode_ == kHostEditMode_Lights) {
+        if (selectedItem_ == index) {
+            selectedItem_ = -1;
+        } else if (selectedItem_ > index) {
+            --selectedItem_;
+        }
+    }
+    ++edits_;
+    return true;
+}
+
+bool RefHost::MergeLastUndoSteps() {
+    if (undoSteps_.size() < 2) {
+        return false;
+    }
+    UndoStep last = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    UndoStep& into = undoSteps_.back();
+    into.calls.insert(into.calls.end(), last.calls.begin(), last.calls.end());
+    for (auto& [sector, snapshot] : last.snapshots) {
+        const bool taken = std::any_of(into.snapshots.begin(), into.snapshots.end(),
+                                       [&](const auto& entry) { return entry.first == sector; });
+        if (!taken) {
+            into.snapshots.emplace_back(sector, std::move(snapshot));
+        }
+    }
+    if (!into.lights) {
+        into.lights = std::move(last.lights);
+    }
+    return true;
+}
