@@ -8,9 +8,9 @@
 //       [--no-bake | --bake-only | --auto-bake]
 #include "applib/demo/DemoProject.h"
 #include "applib/levelgen/LevelGen.h"
-#include "editor/EditorApp.h"
-#include "editor/LevelView.h"
-#include "editor/MainWindow.h"
+#include "apps/editor/EditorApp.h"
+#include "apps/editor/LevelView.h"
+#include "apps/editor/MainWindow.h"
 #include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"

@@ -2,10 +2,10 @@
 // demo level, the plug-in's tool window on screen, baking, selecting, layers, undo, cancelling,
 // quitting, the screenshot command and the messages of a level that does not load.
 #include "applib/demo/DemoProject.h"
-#include "editor/EditorApp.h"
-#include "editor/LevelView.h"
-#include "editor/MainWindow.h"
-#include "editor/RunningCommand.h"
+#include "apps/editor/EditorApp.h"
+#include "apps/editor/LevelView.h"
+#include "apps/editor/MainWindow.h"
+#include "apps/editor/RunningCommand.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
 #include "refhost/levelfile/LevelFile.h"

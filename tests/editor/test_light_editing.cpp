@@ -2,12 +2,12 @@
 // OpenGL: choosing a light by its marker, dragging it, editing its fields, adding, duplicating
 // and deleting lights, and the bake that follows each edit.
 #include "applib/demo/DemoProject.h"
-#include "editor/EditorApp.h"
-#include "editor/LevelView.h"
-#include "editor/LightProperties.h"
-#include "editor/LightTools.h"
-#include "editor/LightsPanel.h"
-#include "editor/MainWindow.h"
+#include "apps/editor/EditorApp.h"
+#include "apps/editor/LevelView.h"
+#include "apps/editor/LightProperties.h"
+#include "apps/editor/LightTools.h"
+#include "apps/editor/LightsPanel.h"
+#include "apps/editor/MainWindow.h"
 #include "platform/compute/Compute.h"
 #include "refhost/levelfile/LevelFile.h"
 #include "tests/support/ScratchFolder.h"

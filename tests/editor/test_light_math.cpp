@@ -1,7 +1,7 @@
 // The plain parts of editing lights: the drag's planes, the grid, the nudge axes, and how a
 // field's text is read, checked and named in the undo list.
-#include "editor/LightDrag.h"
-#include "editor/LightFields.h"
+#include "apps/editor/LightDrag.h"
+#include "apps/editor/LightFields.h"
 
 #include <gtest/gtest.h>
 

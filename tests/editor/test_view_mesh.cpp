@@ -1,8 +1,8 @@
 // What the editor's view is made of: triangles, edges and markers built from the level, the
 // camera's rays and the picking of surfaces.
-#include "editor/OrbitCamera.h"
-#include "editor/Picking.h"
-#include "editor/ViewMesh.h"
+#include "apps/editor/OrbitCamera.h"
+#include "apps/editor/Picking.h"
+#include "apps/editor/ViewMesh.h"
 
 #include <gtest/gtest.h>
 

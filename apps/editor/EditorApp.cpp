@@ -1,0 +1,351 @@
+#include "apps/editor/EditorApp.h"
+
+#include "apps/editor/LevelView.h"
+#include "apps/editor/MainWindow.h"
+#include "platform/dialog/MessageBox.h"
+#include "refhost/files/AtomicFile.h"
+#include "ui/VeltraneControls.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QPushButton>
+#include <QSurfaceFormat>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <xcb/xcb.h>
+
+namespace editor {
+namespace {
+
+void PrintMessage(int level, const QString& text) {
+    const char* prefix = level == kHostMessage_Error     ? "error: "
+                         : level == kHostMessage_Warning ? "warning: "
+                                                         : "info: ";
+    std::cout << prefix << text.toStdString() << std::endl;
+}
+
+// Lets queued work (repaints, the tool window appearing) happen.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// The picture goes through the writer every output uses: checked against the level, staged
+// beside the target and renamed into place, so a failed write leaves the old picture. The view
+// is drawn anew first; the tool window is in the picture with `toolWindow` only.
+bool WritePicture(MainWindow& window, bool toolWindow, const QString& file, const QString& level) {
+    window.View().repaint();
+    const QImage picture = window.Screenshot(toolWindow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        std::cout << "error: " << file.toStdString() << ": the picture could not be encoded"
+                  << std::endl;
+        return false;
+    }
+    const std::filesystem::path inputs[] = {level.toStdString()};
+    std::string error;
+    if (!WriteFileAtomically(file.toStdString(), std::string_view(png.constData(), png.size()),
+                             &error, inputs)) {
+        std::cout << "error: " << file.toStdString() << ": " << error << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// The passes whose light --after-pass can show, in the bake's order.
+bool IsPassName(const QString& name) {
+    static const QStringList names = {"sun",     "lights",  "sky",     "bounce1",
+                                      "bounce2", "bounce3", "bounce4", "bounce5"};
+    return names.contains(name);
+}
+
+struct ScreenshotRequest {
+    QString file;
+    QString level;
+    bool toolWindow = false;
+    bool bake = false;
+    QString afterPass;
+    int selectLight = -1; // none
+};
+
+int TakeScreenshot(const ScreenshotRequest& request) {
+    const QString& file = request.file;
+    const QString& level = request.level;
+    const bool toolWindow = request.toolWindow;
+    const bool bake = request.bake;
+    const QString& afterPass = request.afterPass;
+    // Refused before the level is loaded and baked, when the picture could never be written.
+    const std::filesystem::path inputs[] = {level.toStdString()};
+    if (const std::string problem = CheckOutputPath(file.toStdString(), inputs); !problem.empty()) {
+        std::cout << "error: " << file.toStdString() << ": " << problem << std::endl;
+        return exitcode::kFileError;
+    }
+    MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
+    QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
+    window.show();
+    QString error;
+    if (!window.OpenLevel(level.toStdString(), &error)) {
+        std::cout << "error: " << error.toStdString() << std::endl;
+        return exitcode::kFileError;
+    }
+    Settle();
+    dlg::ClearMessageBoxLog();
+    if (request.selectLight >= 0) {
+        const std::size_t lights = window.Document().Level().lights.size();
+        if (static_cast<std::size_t>(request.selectLight) >= lights) {
+            std::cout << "error: --select-light " << request.selectLight << ": the level has "
+                      << lights << " lights" << std::endl;
+            return exitcode::kUsage;
+        }
+        window.Document().SelectLight(request.selectLight);
+        Settle();
+    }
+    if (toolWindow || bake) {
+        window.Action("veltrane")->trigger();
+        Settle();
+        if (window.ToolWindow() == nullptr || !window.ToolWindow()->isVisible()) {
+            std::cout << "error: the plug-in showed no tool window" << std::endl;
+            return exitcode::kFileError;
+        }
+        const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
+        if (toolWindow && window.ToolWindow()->frameGeometry().intersects(view)) {
+            // The tool window stands over the view's right side: the level moves left, clear of
+            // it.
+            window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()),
+                                       0.0f, window.View().height());
+            window.View().Camera().Zoom(-1.0f);
+        }
+    }
+    if (bake) {
+        auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
+        if (button == nullptr) {
+            std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
+            return exitcode::kFileError;
+        }
+        // With a pass named, the picture is taken as soon as the view shows that pass's light;
+        // the bake is then cancelled, so the level stays as it was.
+        bool taken = false;
+        bool written = false;
+        if (!afterPass.isEmpty()) {
+            window.SetPacedLight(true);
+            QObject::connect(&window, &MainWindow::provisionalLightShown, [&](const QString& key) {
+                if (taken || key != afterPass) {
+                    return;
+                }
+                taken = true;
+                written = WritePicture(window, toolWindow, file, level);
+                window.CancelButton().click();
+            });
+        }
+        button->click();
+        Settle();
+        if (!afterPass.isEmpty()) {
+            if (!taken) {
+                std::cout << "error: the bake ran no pass '" << afterPass.toStdString() << "'"
+                          << std::endl;
+                return exitcode::kFileError;
+            }
+            return written ? exitcode::kOk : exitcode::kFileError;
+        }
+    }
+    Settle();
+    if (!WritePicture(window, toolWindow, file, level)) {
+        return exitcode::kFileError;
+    }
+    // In a scripted run every box takes its safe answer: a validation message or the cleave
+    // question means the command did not do what was asked.
+    for (const dlg::MessageBoxRecord& box : dlg::MessageBoxLog()) {
+        std::cout << "error: " << box.request.text << std::endl;
+    }
+    return dlg::MessageBoxLog().empty() ? exitcode::kOk : exitcode::kStopped;
+}
+
+// The command line, declared once for the run with a display and the one without.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption screenshot{
+        "screenshot", "load LEVEL, write a picture of the editor to FILE and exit", "FILE"};
+    QCommandLineOption toolWindow{"tool-window", "with --screenshot: open the tool window first "
+                                                 "and show it in the picture"};
+    QCommandLineOption bake{"bake", "with --screenshot: press \"Bake All\" in the tool window "
+                                    "first (shown only with --tool-window)"};
+    QCommandLineOption selectLight{
+        "select-light",
+        "with --screenshot: select light INDEX first (its marker, range and properties show)",
+        "INDEX"};
+    QCommandLineOption afterPass{
+        "after-pass",
+        "with --bake: take the picture when the view shows the light after pass NAME (sun, "
+        "lights, sky, bounce1 to bounce5), then cancel the bake",
+        "NAME"};
+
+    CommandLine() {
+        parser.setApplicationDescription(
+            "The Veltrane level editor: open a level, bake its light with the Veltrane plug-in "
+            "and look at the result.");
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
+        parser.addOptions({screenshot, toolWindow, bake, afterPass, selectLight});
+    }
+};
+
+void SetApplicationNames() {
+    QCoreApplication::setOrganizationName("Veltrane");
+    QCoreApplication::setApplicationName("Veltrane Editor");
+    QCoreApplication::setApplicationVersion(VELTRANE_VERSION);
+}
+
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" ||
+            arg == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value of Qt's own option `name` (given as -name or --name), or empty.
+std::string QtOption(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        arg.remove_prefix(std::min<std::size_t>(arg.find_first_not_of('-'), arg.size()));
+        if (arg == name && argv[i][0] == '-') {
+            return argv[i + 1];
+        }
+    }
+    return {};
+}
+
+// The platform Qt would start on: its -platform option, else the first of QT_QPA_PLATFORM,
+// else the window system's own ("xcb" here), without the platform's options.
+std::string PlatformName(int argc, char** argv) {
+    std::string name = QtOption(argc, argv, "platform");
+    if (name.empty()) {
+        const char* variable = std::getenv("QT_QPA_PLATFORM");
+        name = variable != nullptr ? variable : "";
+        name = name.substr(0, name.find(';'));
+    }
+    name = name.substr(0, name.find(':'));
+    return name.empty() ? "xcb" : name;
+}
+
+// Qt aborts when the X server cannot be reached; the offscreen and other windowless platforms
+// cannot show the view's OpenGL windows. So the editor asks the X server itself first.
+bool HasUsableDisplay(int argc, char** argv) {
+    const std::string platform = PlatformName(argc, argv);
+    if (platform.rfind("wayland", 0) == 0) {
+        const char* socket = std::getenv("WAYLAND_DISPLAY");
+        return socket != nullptr && *socket != 0;
+    }
+    if (platform != "xcb") {
+        return false;
+    }
+    const std::string display = QtOption(argc, argv, "display");
+    xcb_connection_t* connection =
+        xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    const bool usable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return usable;
+}
+
+} // namespace
+
+void SetDefaultSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(0);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+std::optional<int> RunWithoutDisplay(int argc, char** argv) {
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        CommandLine line;
+        if (!line.parser.parse(app.arguments())) {
+            std::cerr << line.parser.errorText().toStdString() << "\n";
+            return exitcode::kUsage;
+        }
+        if (line.parser.isSet("help")) {
+            line.parser.showHelp(exitcode::kOk);
+        }
+        if (line.parser.isSet("version")) {
+            line.parser.showVersion();
+        }
+    }
+    if (!HasUsableDisplay(argc, argv)) {
+        std::cerr << kNoDisplayMessage << std::endl;
+        return exitcode::kFileError;
+    }
+    return std::nullopt;
+}
+
+int RunEditor(QApplication& app) {
+    SetApplicationNames();
+    CommandLine line;
+    QCommandLineParser& parser = line.parser;
+    const QCommandLineOption& screenshot = line.screenshot;
+    const QCommandLineOption& toolWindow = line.toolWindow;
+    const QCommandLineOption& bake = line.bake;
+    const QCommandLineOption& afterPass = line.afterPass;
+    const QCommandLineOption& selectLight = line.selectLight;
+    if (!parser.parse(app.arguments())) {
+        std::cerr << parser.errorText().toStdString() << "\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet("help")) {
+        parser.showHelp(exitcode::kOk);
+    }
+    if (parser.isSet("version")) {
+        parser.showVersion();
+    }
+    const QStringList levels = parser.positionalArguments();
+    if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||
+        (!parser.isSet(screenshot) &&
+         (parser.isSet(toolWindow) || parser.isSet(bake) || parser.isSet(selectLight))) ||
+        (parser.isSet(afterPass) && !parser.isSet(bake))) {
+        std::cerr << "usage: veltrane-editor [LEVEL]\n"
+                     "       veltrane-editor --screenshot FILE [--tool-window] "
+                     "[--select-light INDEX] [--bake [--after-pass NAME]] LEVEL\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet(afterPass) && !IsPassName(parser.value(afterPass))) {
+        std::cerr << "--after-pass takes sun, lights, sky or bounce1 to bounce5\n";
+        return exitcode::kUsage;
+    }
+    bool indexRead = true;
+    const int lightIndex =
+        parser.isSet(selectLight) ? parser.value(selectLight).toInt(&indexRead) : -1;
+    if (!indexRead || (parser.isSet(selectLight) && lightIndex < 0)) {
+        std::cerr << "--select-light takes the index of a light (0, 1, ...)\n";
+        return exitcode::kUsage;
+    }
+    if (parser.isSet(screenshot)) {
+        return TakeScreenshot({parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
+                               parser.isSet(bake), parser.value(afterPass), lightIndex});
+    }
+    MainWindow window(MainWindow::Mode::Interactive, DefaultPluginPath());
+    window.show();
+    if (!levels.isEmpty()) {
+        window.OpenLevel(levels.front().toStdString());
+    }
+    return app.exec();
+}
+
+} // namespace editor

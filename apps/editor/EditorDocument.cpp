@@ -1,0 +1,190 @@
+#include "apps/editor/EditorDocument.h"
+
+#include "host/Utf16.h"
+#include "refhost/levelfile/LevelFile.h"
+
+#include <algorithm>
+
+namespace editor {
+namespace {
+
+QString PathText(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+EditorDocument::EditorDocument(QObject* parent) : QObject(parent) {
+    host_.SetMessageCallback([this](int level, std::u16string_view text) {
+        emit messagePosted(level, QString::fromStdString(Utf16ToUtf8(text)));
+    });
+}
+
+EditorDocument::~EditorDocument() {
+    host_.SetMessageCallback({});
+}
+
+bool EditorDocument::Open(const std::filesystem::path& path, QString* error) {
+    LevelLoadResult loaded = LoadLevelFile(path);
+    if (!loaded.ok) {
+        *error = PathText(path) + ": " + QString::fromStdString(loaded.error);
+        return false;
+    }
+    std::filesystem::path project = path.parent_path();
+    host_.SetLevel(std::move(loaded.level));
+    host_.SetProjectFolder(project.empty() ? std::filesystem::path(".") : project);
+    host_.ClearMessages();
+    host_.SetEditMode(0);
+    host_.SelectItem(-1);
+    path_ = path;
+    SetSavedNow();
+    for (const std::string& warning : loaded.warnings) {
+        emit messagePosted(kHostMessage_Warning,
+                           PathText(path) + ": " + QString::fromStdString(warning));
+    }
+    emit levelReplaced();
+    EmitModified();
+    return true;
+}
+
+bool EditorDocument::Save(QString* error) {
+    return SaveAs(path_, error);
+}
+
+bool EditorDocument::SaveAs(const std::filesystem::path& path, QString* error) {
+    std::string fault;
+    if (!SaveLevelFile(host_.Level(), path, &fault)) {
+        *error = PathText(path) + ": " + QString::fromStdString(fault);
+        return false;
+    }
+    path_ = path;
+    SetSavedNow();
+    EmitModified();
+    return true;
+}
+
+bool EditorDocument::IsModified() const {
+    return ownEdits_ || host_.EditCount() != savedEdits_;
+}
+
+void EditorDocument::SetSavedNow() {
+    savedEdits_ = host_.EditCount();
+    ownEdits_ = false;
+}
+
+void EditorDocument::EmitModified() {
+    const bool modified = IsModified();
+    if (modified != wasModified_) {
+        wasModified_ = modified;
+        emit modifiedChanged(modified);
+    }
+}
+
+void EditorDocument::SelectOnly(int sector) {
+    host_.Level().selection.assign(1, sector);
+    emit selectionChanged();
+}
+
+void EditorDocument::ToggleSelected(int sector) {
+    std::vector<int>& selection = host_.Level().selection;
+    const auto found = std::find(selection.begin(), selection.end(), sector);
+    if (found != selection.end()) {
+        selection.erase(found);
+    } else {
+        selection.push_back(sector);
+    }
+    emit selectionChanged();
+}
+
+void EditorDocument::ClearSelection() {
+    if (!host_.Level().selection.empty()) {
+        host_.Level().selection.clear();
+        emit selectionChanged();
+    }
+}
+
+bool EditorDocument::IsLayerShown(int layer) const {
+    const auto& layers = host_.Level().layers;
+    return layer >= 0 && static_cast<std::size_t>(layer) < layers.size() &&
+           layers[static_cast<std::size_t>(layer)].shown;
+}
+
+void EditorDocument::SetLayerShown(int layer, bool shown) {
+    auto& layers = host_.Level().layers;
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers.size() ||
+        layers[static_cast<std::size_t>(layer)].shown == shown) {
+        return;
+    }
+    layers[static_cast<std::size_t>(layer)].shown = shown;
+    ownEdits_ = true; // the level file keeps which layers are shown
+    emit layersChanged();
+    EmitModified();
+}
+
+QString EditorDocument::UndoLabel() const {
+    return CanUndo() ? QString::fromStdU16String(host_.UndoSteps().back().label) : QString();
+}
+
+bool EditorDocument::Undo() {
+    if (!host_.Undo()) {
+        return false;
+    }
+    emit levelChanged();
+    emit lightsChanged();
+    EmitModified();
+    return true;
+}
+
+PluginModule::Result EditorDocument::InvokePlugin(PluginModule& plugin, QString* error,
+                                                  QStringList* said) {
+    const std::size_t before = host_.Messages().size();
+    BeginCommand();
+    const PluginModule::Result result = plugin.Invoke(host_, error);
+    EndCommand();
+    const auto& messages = host_.Messages();
+    for (std::size_t i = before; i < messages.size(); ++i) {
+        said->push_back(QString::fromStdU16String(messages[i].text));
+    }
+    return result;
+}
+
+void EditorDocument::BeginCommand(const QString& label, CommandKind kind) {
+    commandKind_ = kind;
+    commandSteps_ = host_.UndoSteps().size();
+    commandLights_ = host_.GetLightCount();
+    // The light tools open no undo step of their own; the document gives them one, so that a
+    // light they create can be taken back.
+    if (kind == CommandKind::LightTool) {
+        host_.StartLightsUndo(label.toStdU16String());
+    }
+    commandEdits_ = host_.EditCount();
+}
+
+bool EditorDocument::EndCommand(bool rollBack) {
+    if (commandKind_ == CommandKind::LightTool && host_.GetLightCount() == commandLights_) {
+        host_.DiscardUndoStep(); // it only selected a light that was there
+    }
+    bool rolledBack = false;
+    if (rollBack && host_.UndoSteps().size() > commandSteps_) {
+        // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
+        host_.Undo();
+        ForgetCommandEdits();
+        rolledBack = true;
+    }
+    commandKind_ = CommandKind::Plain;
+    if (host_.EditCount() != commandEdits_ || rolledBack) {
+        emit levelChanged();
+    }
+    emit lightsChanged();
+    EmitModified();
+    return rolledBack;
+}
+
+void EditorDocument::ForgetCommandEdits() {
+    // Only when the level had no unsaved changes before: then it is as saved again.
+    if (savedEdits_ == commandEdits_) {
+        savedEdits_ = host_.EditCount();
+    }
+}
+
+} // namespace editor

@@ -1,0 +1,106 @@
+#include "apps/editor/RunningCommand.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
+
+namespace editor {
+namespace {
+
+constexpr int kProbeIntervalMs = 10; // how often the event loop is asked to run during a command
+constexpr std::int64_t kProgressIntervalMs = 250; // how often the status bar moves
+
+} // namespace
+
+RunningCommand::RunningCommand(QString command, Display display, bool paced)
+    : command_(std::move(command)), display_(std::move(display)), paced_(paced) {
+    clock_.start();
+    display_.showProgress(command_, -1);
+}
+
+RunningCommand::~RunningCommand() = default;
+
+void RunningCommand::Run(const std::function<void()>& work) {
+    QEventLoop loop;
+    // A timer that wants to run every few milliseconds: the gaps between its runs are how long
+    // the event loop was kept waiting.
+    QTimer probe;
+    QElapsedTimer sinceProbe;
+    probe.setInterval(kProbeIntervalMs);
+    connect(&probe, &QTimer::timeout, this,
+            [&] { longestWait_ = std::max<std::int64_t>(longestWait_, sinceProbe.restart()); });
+    sinceProbe.start();
+    probe.start();
+
+    std::thread worker([&] {
+        // The dialog layer catches what a command's handlers throw; anything else must not end
+        // the editor with the user's unsaved level in it.
+        try {
+            work();
+        } catch (...) {
+            faulted_ = true;
+        }
+        // Queued after every report the work made, so those are shown before the loop ends.
+        QMetaObject::invokeMethod(
+            this, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    probe.stop();
+}
+
+void RunningCommand::NoteLightOnScreen() {
+    if (firstLight_ < 0) {
+        firstLight_ = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+    }
+}
+
+bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
+    if (cancel_) {
+        return false;
+    }
+    // The status bar moves a few times a second and at each pass's start and end: every change
+    // shown costs the bake a little of the machine.
+    const std::int64_t now = clock_.elapsed();
+    const bool edge = progress.done == 0 || progress.done == progress.total;
+    if (!edge && now - lastShown_ < kProgressIntervalMs) {
+        return true;
+    }
+    lastShown_ = now;
+    const QString text = command_ + ": " + QString::fromUtf8(progress.name);
+    const int percent =
+        progress.total ? static_cast<int>(progress.done * 100 / progress.total) : 100;
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, percent] {
+            if (!cancel_) {
+                display_.showProgress(text, percent);
+            }
+        },
+        Qt::QueuedConnection);
+    return !cancel_;
+}
+
+bool RunningCommand::OnProvisionalLight(const char* key, const HostVertexLight* lights,
+                                        std::int32_t count) {
+    if (cancel_) {
+        return false;
+    }
+    // Copied here: the plug-in's array is valid only during the call, and the bake goes on
+    // while the window shows this one.
+    auto copy = std::make_shared<const std::vector<HostVertexLight>>(lights, lights + count);
+    QMetaObject::invokeMethod(
+        this,
+        [this, name = QString::fromUtf8(key), copy] {
+            if (cancel_) {
+                return;
+            }
+            display_.showLight(name, *copy);
+        },
+        paced_ ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    return !cancel_;
+}
+
+} // namespace editor
