@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <xcb/xcb.h>
@@ -76,88 +77,106 @@ struct ScreenshotRequest {
     int selectLight = -1; // none
 };
 
-int TakeScreenshot(const ScreenshotRequest& request) {
-    const QString& file = request.file;
-    const QString& level = request.level;
-    const bool toolWindow = request.toolWindow;
-    const bool bake = request.bake;
+// The steps of a picture, each giving an exit status when the picture cannot be taken.
+std::optional<int> SelectLightForPicture(MainWindow& window, int light) {
+    const std::size_t lights = window.Document().Level().lights.size();
+    if (static_cast<std::size_t>(light) >= lights) {
+        std::cout << "error: --select-light " << light << ": the level has " << lights << " lights"
+                  << std::endl;
+        return exitcode::kUsage;
+    }
+    window.Document().SelectLight(light);
+    Settle();
+    return std::nullopt;
+}
+
+std::optional<int> OpenToolWindowForPicture(MainWindow& window, bool shown) {
+    window.Action("veltrane")->trigger();
+    Settle();
+    if (window.ToolWindow() == nullptr || !window.ToolWindow()->isVisible()) {
+        std::cout << "error: the plug-in showed no tool window" << std::endl;
+        return exitcode::kFileError;
+    }
+    const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
+    if (shown && window.ToolWindow()->frameGeometry().intersects(view)) {
+        // The tool window stands over the view's right side: the level moves left, clear of it.
+        window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()), 0.0f,
+                                   window.View().height());
+        window.View().Camera().Zoom(-1.0f);
+    }
+    return std::nullopt;
+}
+
+// Presses "Bake All". With a pass named, the picture is taken as soon as the view shows that
+// pass's light and the bake is then cancelled, so the level stays as it was: the status is then
+// final.
+std::optional<int> BakeForPicture(MainWindow& window, const ScreenshotRequest& request) {
+    auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
+    if (button == nullptr) {
+        std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
+        return exitcode::kFileError;
+    }
     const QString& afterPass = request.afterPass;
+    bool taken = false;
+    bool written = false;
+    if (!afterPass.isEmpty()) {
+        window.SetPacedLight(true);
+        QObject::connect(&window, &MainWindow::provisionalLightShown, [&](const QString& key) {
+            if (taken || key != afterPass) {
+                return;
+            }
+            taken = true;
+            written = WritePicture(window, request.toolWindow, request.file, request.level);
+            window.CancelButton().click();
+        });
+    }
+    button->click();
+    Settle();
+    if (afterPass.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!taken) {
+        std::cout << "error: the bake ran no pass '" << afterPass.toStdString() << "'" << std::endl;
+        return exitcode::kFileError;
+    }
+    return written ? exitcode::kOk : exitcode::kFileError;
+}
+
+int TakeScreenshot(const ScreenshotRequest& request) {
     // Refused before the level is loaded and baked, when the picture could never be written.
-    const std::filesystem::path inputs[] = {level.toStdString()};
-    if (const std::string problem = CheckOutputPath(file.toStdString(), inputs); !problem.empty()) {
-        std::cout << "error: " << file.toStdString() << ": " << problem << std::endl;
+    const std::filesystem::path inputs[] = {request.level.toStdString()};
+    if (const std::string problem = CheckOutputPath(request.file.toStdString(), inputs);
+        !problem.empty()) {
+        std::cout << "error: " << request.file.toStdString() << ": " << problem << std::endl;
         return exitcode::kFileError;
     }
     MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
     QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
     window.show();
     QString error;
-    if (!window.OpenLevel(level.toStdString(), &error)) {
+    if (!window.OpenLevel(request.level.toStdString(), &error)) {
         std::cout << "error: " << error.toStdString() << std::endl;
         return exitcode::kFileError;
     }
     Settle();
     dlg::ClearMessageBoxLog();
     if (request.selectLight >= 0) {
-        const std::size_t lights = window.Document().Level().lights.size();
-        if (static_cast<std::size_t>(request.selectLight) >= lights) {
-            std::cout << "error: --select-light " << request.selectLight << ": the level has "
-                      << lights << " lights" << std::endl;
-            return exitcode::kUsage;
-        }
-        window.Document().SelectLight(request.selectLight);
-        Settle();
-    }
-    if (toolWindow || bake) {
-        window.Action("veltrane")->trigger();
-        Settle();
-        if (window.ToolWindow() == nullptr || !window.ToolWindow()->isVisible()) {
-            std::cout << "error: the plug-in showed no tool window" << std::endl;
-            return exitcode::kFileError;
-        }
-        const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
-        if (toolWindow && window.ToolWindow()->frameGeometry().intersects(view)) {
-            // The tool window stands over the view's right side: the level moves left, clear of
-            // it.
-            window.View().Camera().Pan(-0.5f * static_cast<float>(window.ToolWindow()->width()),
-                                       0.0f, window.View().height());
-            window.View().Camera().Zoom(-1.0f);
+        if (const auto status = SelectLightForPicture(window, request.selectLight)) {
+            return *status;
         }
     }
-    if (bake) {
-        auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
-        if (button == nullptr) {
-            std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
-            return exitcode::kFileError;
+    if (request.toolWindow || request.bake) {
+        if (const auto status = OpenToolWindowForPicture(window, request.toolWindow)) {
+            return *status;
         }
-        // With a pass named, the picture is taken as soon as the view shows that pass's light;
-        // the bake is then cancelled, so the level stays as it was.
-        bool taken = false;
-        bool written = false;
-        if (!afterPass.isEmpty()) {
-            window.SetPacedLight(true);
-            QObject::connect(&window, &MainWindow::provisionalLightShown, [&](const QString& key) {
-                if (taken || key != afterPass) {
-                    return;
-                }
-                taken = true;
-                written = WritePicture(window, toolWindow, file, level);
-                window.CancelButton().click();
-            });
-        }
-        button->click();
-        Settle();
-        if (!afterPass.isEmpty()) {
-            if (!taken) {
-                std::cout << "error: the bake ran no pass '" << afterPass.toStdString() << "'"
-                          << std::endl;
-                return exitcode::kFileError;
-            }
-            return written ? exitcode::kOk : exitcode::kFileError;
+    }
+    if (request.bake) {
+        if (const auto status = BakeForPicture(window, request)) {
+            return *status;
         }
     }
     Settle();
-    if (!WritePicture(window, toolWindow, file, level)) {
+    if (!WritePicture(window, request.toolWindow, request.file, request.level)) {
         return exitcode::kFileError;
     }
     // In a scripted run every box takes its safe answer: a validation message or the cleave

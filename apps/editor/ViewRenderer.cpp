@@ -368,41 +368,9 @@ void ViewRenderer::DrawParts(const DrawState& state, std::uint64_t begin, std::u
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_BUFFER, stateTexture_);
 
-    // Surfaces: only the inner faces that turn towards the eye, as the still renderer draws
-    // them, so the level is seen from outside into its rooms. Pushed back a little so that the
-    // wireframe lies on top.
     const auto [opaqueFirst, opaque] = slice(0);
     const auto [translucentFirst, translucent] = slice(1);
-    if (opaque > 0 || translucent > 0) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.0f, 1.0f);
-        glUseProgram(surfaceProgram_);
-        glUniformMatrix4fv(glGetUniformLocation(surfaceProgram_, "uViewProjection"), 1, GL_FALSE,
-                           viewProjection.constData());
-        glUniform1i(glGetUniformLocation(surfaceProgram_, "uSectorState"), 0);
-        glUniform1i(glGetUniformLocation(surfaceProgram_, "uLit"), state.lit);
-        glBindVertexArray(surfaceVao_);
-        if (opaque > 0) {
-            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), 1.0f);
-            glDrawArrays(GL_TRIANGLES, 3 * opaqueFirst, 3 * opaque);
-        }
-        if (translucent > 0) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), kTranslucentAlpha);
-            glDrawArrays(GL_TRIANGLES, opaqueCount_ + 3 * translucentFirst, 3 * translucent);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_CULL_FACE);
-    }
+    DrawSurfaces(state, opaqueFirst, opaque, translucentFirst, translucent);
 
     // Edges: the whole wireframe when it is on, the selected sectors' outlines always.
     const auto [wireFirst, wire] = slice(2);
@@ -436,21 +404,65 @@ void ViewRenderer::DrawParts(const DrawState& state, std::uint64_t begin, std::u
     }
     if (const auto [overFirst, over] = slice(5); over > 0 && markerCount_ > 0) {
         DrawMarkers(state, 0, markerCount_, true);
-        if (overlayCount_ > 0) {
-            glDisable(GL_DEPTH_TEST);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glUseProgram(overlayProgram_);
-            glUniformMatrix4fv(glGetUniformLocation(overlayProgram_, "uViewProjection"), 1,
-                               GL_FALSE, viewProjection.constData());
-            glUniform4f(glGetUniformLocation(overlayProgram_, "uColor"), 1.0f, 0.85f, 0.35f, 0.55f);
-            glBindVertexArray(overlayVao_);
-            glDrawArrays(GL_LINES, 0, overlayCount_);
-            glDisable(GL_BLEND);
-        }
+        DrawOverlay(state);
     }
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void ViewRenderer::DrawSurfaces(const DrawState& state, GLint opaqueFirst, GLsizei opaque,
+                                GLint translucentFirst, GLsizei translucent) {
+    const QMatrix4x4& viewProjection = state.viewProjection;
+    // Surfaces: only the inner faces that turn towards the eye, as the still renderer draws
+    // them, so the level is seen from outside into its rooms. Pushed back a little so that the
+    // wireframe lies on top.
+    if (opaque > 0 || translucent > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        glUseProgram(surfaceProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(surfaceProgram_, "uViewProjection"), 1, GL_FALSE,
+                           viewProjection.constData());
+        glUniform1i(glGetUniformLocation(surfaceProgram_, "uSectorState"), 0);
+        glUniform1i(glGetUniformLocation(surfaceProgram_, "uLit"), state.lit);
+        glBindVertexArray(surfaceVao_);
+        if (opaque > 0) {
+            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), 1.0f);
+            glDrawArrays(GL_TRIANGLES, 3 * opaqueFirst, 3 * opaque);
+        }
+        if (translucent > 0) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), kTranslucentAlpha);
+            glDrawArrays(GL_TRIANGLES, opaqueCount_ + 3 * translucentFirst, 3 * translucent);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+// The selected light's range, over everything.
+void ViewRenderer::DrawOverlay(const DrawState& state) {
+    if (overlayCount_ <= 0) {
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(overlayProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(overlayProgram_, "uViewProjection"), 1, GL_FALSE,
+                       state.viewProjection.constData());
+    glUniform4f(glGetUniformLocation(overlayProgram_, "uColor"), 1.0f, 0.85f, 0.35f, 0.55f);
+    glBindVertexArray(overlayVao_);
+    glDrawArrays(GL_LINES, 0, overlayCount_);
+    glDisable(GL_BLEND);
 }
 
 void ViewRenderer::DrawMarkers(const DrawState& state, GLint first, GLsizei count,

@@ -91,7 +91,10 @@ public:
 
 private:
     std::array<std::uint64_t, 6> Segments(const DrawState& state) const;
+    void DrawSurfaces(const DrawState& state, GLint opaqueFirst, GLsizei opaque,
+                      GLint translucentFirst, GLsizei translucent);
     void DrawMarkers(const DrawState& state, GLint first, GLsizei count, bool selectedOnly);
+    void DrawOverlay(const DrawState& state);
 
     bool ready_ = false;
     GLuint surfaceProgram_ = 0;
