@@ -48,11 +48,12 @@ bool RefHost::MergeLastUndoSteps() {
     undoSteps_.pop_back();
     UndoStep& into = undoSteps_.back();
     into.calls.insert(into.calls.end(), last.calls.begin(), last.calls.end());
-    for (auto& [sector, snapshot] : last.snapshots) {
+    for (auto& entry : last.snapshots) {
+        const int sector = entry.first;
         const bool taken = std::any_of(into.snapshots.begin(), into.snapshots.end(),
-                                       [&](const auto& entry) { return entry.first == sector; });
+                                       [&](const auto& kept) { return kept.first == sector; });
         if (!taken) {
-            into.snapshots.emplace_back(sector, std::move(snapshot));
+            into.snapshots.emplace_back(sector, std::move(entry.second));
         }
     }
     if (!into.lights) {
