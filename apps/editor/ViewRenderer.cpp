@@ -60,7 +60,8 @@ void main() {
     gl_Position = shown ? uViewProjection * vec4(aPosition, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
 })";
 
-constexpr const char* kEdgeFragment = R"(#version 330 core
+// One flat colour: the edges and the overlay's lines.
+constexpr const char* kFlatColorFragment = R"(#version 330 core
 uniform vec4 uColor;
 out vec4 fragColor;
 void main() { fragColor = uColor; })";
@@ -135,11 +136,6 @@ layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); })";
 
-constexpr const char* kOverlayFragment = R"(#version 330 core
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() { fragColor = uColor; })";
-
 GLuint Compile(QOpenGLFunctions_3_3_Core& gl, GLenum type, const char* source) {
     const GLuint shader = gl.glCreateShader(type);
     gl.glShaderSource(shader, 1, &source, nullptr);
@@ -209,9 +205,9 @@ bool ViewRenderer::Initialize() {
         return false;
     }
     surfaceProgram_ = Link(*this, kSurfaceVertex, kSurfaceFragment);
-    edgeProgram_ = Link(*this, kEdgeVertex, kEdgeFragment);
+    edgeProgram_ = Link(*this, kEdgeVertex, kFlatColorFragment);
     markerProgram_ = Link(*this, kMarkerVertex, kMarkerFragment);
-    overlayProgram_ = Link(*this, kOverlayVertex, kOverlayFragment);
+    overlayProgram_ = Link(*this, kOverlayVertex, kFlatColorFragment);
 
     MakeVertexArray(*this, surfaceVao_, surfaceVbo_, sizeof(SurfaceVertex),
                     {{0, 3, false, offsetof(SurfaceVertex, position)},
