@@ -158,12 +158,16 @@ void EditorDocument::BeginCommand(const QString& label, CommandKind kind) {
         host_.StartLightsUndo(label.toStdU16String());
     }
     commandEdits_ = host_.EditCount();
+    commandLightEdits_ = host_.StoredLightEditCount();
 }
 
 bool EditorDocument::EndCommand(bool rollBack) {
     if (commandKind_ == CommandKind::LightTool && host_.GetLightCount() == commandLights_) {
         host_.DiscardUndoStep(); // it only selected a light that was there
     }
+    const std::uint64_t edits = host_.EditCount() - commandEdits_;
+    // Then taking the command back changes only stored light too.
+    const bool lightOnly = edits == host_.StoredLightEditCount() - commandLightEdits_;
     bool rolledBack = false;
     if (rollBack && host_.UndoSteps().size() > commandSteps_) {
         // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
@@ -172,8 +176,11 @@ bool EditorDocument::EndCommand(bool rollBack) {
         rolledBack = true;
     }
     commandKind_ = CommandKind::Plain;
-    if (host_.EditCount() != commandEdits_ || rolledBack) {
+    if (!lightOnly) {
         emit levelChanged();
+    } else if (edits != 0 || rollBack) {
+        // A bake's light, or the light so far of a cancelled one going away.
+        emit storedLightChanged();
     }
     emit lightsChanged();
     EmitModified();

@@ -80,6 +80,8 @@ public:
 signals:
     void levelReplaced();
     void levelChanged();
+    // A command changed the level's stored light and nothing else (a bake that cleaved nothing).
+    void storedLightChanged();
     // The lights or the host's selected light may differ (after any command).
     void lightsChanged();
     // The host's selected light changed, and nothing else.
@@ -102,11 +104,12 @@ private:
 
     RefHost host_;
     std::filesystem::path path_;
-    std::uint64_t savedEdits_ = 0;   // host edit count when last loaded or saved
-    bool ownEdits_ = false;          // layer visibility changed since then
-    std::uint64_t commandEdits_ = 0; // host edit count when the running command began
-    std::size_t commandSteps_ = 0;   // undo steps then
-    int commandLights_ = 0;          // lights then
+    std::uint64_t savedEdits_ = 0;        // host edit count when last loaded or saved
+    bool ownEdits_ = false;               // layer visibility changed since then
+    std::uint64_t commandEdits_ = 0;      // host edit count when the running command began
+    std::uint64_t commandLightEdits_ = 0; // and its count of stored-light edits
+    std::size_t commandSteps_ = 0;        // undo steps then
+    int commandLights_ = 0;               // lights then
     CommandKind commandKind_ = CommandKind::Plain;
     bool wasModified_ = false;
 };

@@ -245,6 +245,7 @@ void MainWindow::ConnectObservers() {
         presenter_->ReshowVisible();
     });
     connect(&document_, &EditorDocument::levelChanged, this, &MainWindow::RefreshTitle);
+    connect(&document_, &EditorDocument::storedLightChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
 

@@ -14,6 +14,7 @@ ViewScene::ViewScene(EditorDocument& document, LevelView& view, QObject* parent)
         view_.FrameAll();
     });
     connect(&document_, &EditorDocument::levelChanged, this, &ViewScene::Rebuild);
+    connect(&document_, &EditorDocument::storedLightChanged, this, &ViewScene::RefreshStoredLight);
     connect(&document_, &EditorDocument::lightsChanged, this, [this] {
         RefreshLightPlaces();
         RefreshMarkers();
@@ -32,6 +33,26 @@ void ViewScene::Rebuild() {
     RefreshSectorState();
     RefreshLightPlaces();
     RefreshMarkers();
+}
+
+void ViewScene::RefreshStoredLight() {
+    const RefLevel& level = document_.Level();
+    std::vector<HostVertexLight> lights;
+    for (std::size_t s = 0; s < level.sectors.size(); ++s) {
+        const auto& surfaces = level.sectors[s].surfaces;
+        for (std::size_t j = 0; j < surfaces.size(); ++j) {
+            const RefSurface& surface = surfaces[j];
+            for (std::size_t k = 0; k < surface.corners.size(); ++k) {
+                // A corner without stored light is dark, as the view shows it when built.
+                const CornerLight light =
+                    k < surface.light.size() ? surface.light[k] : CornerLight{};
+                lights.push_back({static_cast<std::int32_t>(s), static_cast<std::int32_t>(j),
+                                  static_cast<std::int32_t>(k), light[0], light[1], light[2],
+                                  light[3]});
+            }
+        }
+    }
+    view_.ShowLight(lights);
 }
 
 void ViewScene::RefreshSectorState() {

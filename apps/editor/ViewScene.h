@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the 3D view showing the document: an observer of the document that rebuilds the view's
-// mesh when the level changes, its markers when the lights change, and its per-sector state when
-// the selection or the shown layers change. The main window only places the view.
+// mesh when the level changes, recolours it when only the stored light changed, and refreshes
+// its markers when the lights change and its per-sector state when the selection or the shown
+// layers change. The main window only places the view.
 
 #include "apps/editor/EditorDocument.h"
 #include "scene/ResourceCaches.h"
@@ -23,6 +24,9 @@ public:
     void Rebuild();
 
 private:
+    // Shows the level's stored light on the mesh already built: after a bake that changed
+    // nothing else, far cheaper than gathering and triangulating the whole level again.
+    void RefreshStoredLight();
     void RefreshSectorState();
     // Which lights lie in no sector, asked of the host only when the lights or the level
     // changed: a selection may change while a bake works on the level.
@@ -31,9 +35,8 @@ private:
 
     EditorDocument& document_;
     LevelView& view_;
-    CResourceCaches caches_;
-    std::vector<bool>
-        outside_; // per light // the level's colormaps and materials, for the surfaces' colours
+    CResourceCaches caches_;    // the level's colormaps and materials, for the surfaces' colours
+    std::vector<bool> outside_; // per light: whether it lies in no sector
 };
 
 } // namespace editor

@@ -120,6 +120,9 @@ public:
     // editor can tell whether a command changed anything. Edits made through Level() are the
     // embedding program's own to track.
     std::uint64_t EditCount() const { return edits_; }
+    // Counts, among those, the edits that changed stored light only (a corner's light, a
+    // sector's light level), which a view of the level's shape can show without rebuilding it.
+    std::uint64_t StoredLightEditCount() const { return storedLightEdits_; }
 
     // Called now and then while a plug-in works through the host interfaces (at every 256th
     // call of the busiest operations), so that a program with a user interface can keep it
@@ -220,6 +223,7 @@ private:
     HostFailureSwitches failures_;
     std::unique_ptr<SectorLocator> locator_; // built at the first FindSectorAtPoint
     std::uint64_t edits_ = 0;
+    std::uint64_t storedLightEdits_ = 0;
     std::function<void()> activity_;
     std::uint32_t ticks_ = 0;
 };

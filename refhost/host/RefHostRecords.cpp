@@ -62,6 +62,9 @@ int RefHost::GetSector(int sector, HostSectorRecord* record, std::uint32_t mask)
 
 void RefHost::SetSector(int sector, const HostSectorRecord* record, std::uint32_t mask) {
     ++edits_;
+    if ((mask & ~HostMask::kSectorLight) == 0) {
+        ++storedLightEdits_;
+    }
     RefSector* target = FindSector(level_, sector);
     if (target == nullptr || record == nullptr) {
         return;
@@ -191,6 +194,7 @@ void RefHost::SetVertexLight(int sector, int surface, int corner, float intensit
                              float green, float blue) {
     Tick();
     ++edits_;
+    ++storedLightEdits_;
     RefSurface* target = FindSurface(level_, sector, surface);
     if (target == nullptr || corner < 0 ||
         static_cast<std::size_t>(corner) >= target->corners.size()) {

@@ -2,10 +2,12 @@
 // demo level, the plug-in's tool window on screen, baking, selecting, layers, undo, cancelling,
 // quitting, the screenshot command and the messages of a level that does not load.
 #include "applib/demo/DemoProject.h"
+#include "applib/render/RenderScene.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
 #include "apps/editor/RunningCommand.h"
+#include "apps/editor/ViewMesh.h"
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
 #include "refhost/levelfile/LevelFile.h"
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -97,6 +101,25 @@ private:
 
     MainWindow& Window() { return *window_; }
     const RefLevel& Level() { return window_->Document().Level(); }
+
+    // Whether the view's colours are those of a mesh built afresh from the level as it stands:
+    // the stored light, and no light of a bake that did not finish.
+    bool ViewShowsTheStoredLight() {
+        CResourceCaches caches;
+        const std::optional<RenderScene> scene =
+            GatherRenderScene(Window().Document().Host(), caches);
+        const editor::ViewMesh fresh = editor::BuildViewMesh(*scene);
+        const editor::ViewMesh& shown = Window().View().Mesh();
+        const auto sameLit = [](const std::vector<editor::SurfaceVertex>& a,
+                                const std::vector<editor::SurfaceVertex>& b) {
+            return std::equal(
+                a.begin(), a.end(), b.begin(), b.end(), [](const auto& u, const auto& v) {
+                    return std::memcmp(u.lit, v.lit, sizeof u.lit) == 0 &&
+                           std::memcmp(u.position, v.position, sizeof u.position) == 0;
+                });
+        };
+        return sameLit(shown.opaque, fresh.opaque) && sameLit(shown.translucent, fresh.translucent);
+    }
 
     PresentedWindow& OpenTool() {
         Window().Action("veltrane")->trigger();
@@ -329,6 +352,7 @@ private slots:
         Press(tool, IDC_BAKE_ALL);
         QVERIFY(SectorLights(Level()) != before);
         QVERIFY(Window().View().grabFramebuffer() != frameBefore);
+        QVERIFY(ViewShowsTheStoredLight());
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
         // The view showed the light as it arrived, pass by pass.
         QVERIFY(Window().LastCommandFirstLightSeconds() >= 0);
@@ -451,6 +475,7 @@ private slots:
         QVERIFY(yes.Answered());
         QVERIFY(sawCancel);
         QCOMPARE(WriteLevel(Level()), before);
+        QVERIFY(ViewShowsTheStoredLight());
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light bake cancelled."));
         QVERIFY(!HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
         QVERIFY(!Window().CancelButton().isVisible());
@@ -484,6 +509,7 @@ private slots:
         QCOMPARE(framesChanged, 2); // each pass's light changed the picture
         QVERIFY(levelUntouched);
         QCOMPARE(WriteLevel(Level()), before);
+        QVERIFY(ViewShowsTheStoredLight()); // the light so far went with the cancel
         QCOMPARE(Window().Document().Host().UndoSteps().size(), steps);
         QCOMPARE(Window().Document().IsModified(), modified);
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light bake cancelled."));

@@ -3,6 +3,8 @@
 #include "RefhostTestSupport.h"
 #include "host/Utf16.h"
 
+#include <functional>
+
 TEST(HostUndo, StepsKeepTheirLabelAndCallsAndSnapshotEachSectorOnce) {
     TwoRooms rooms = MakeTwoRooms();
     RefHost host(std::move(rooms.level));
@@ -93,6 +95,34 @@ TEST(HostUndo, AnEditorStepPutsBackTheLightsEditModeAndSelectedItem) {
     EXPECT_TRUE(host.UndoSteps().empty());
     EXPECT_EQ(host.GetLightCount(), static_cast<int>(MakeTwoRooms().level.lights.size()) + 1);
     EXPECT_FALSE(host.DiscardUndoStep());
+}
+
+TEST(HostEdits, OnlyCornerAndSectorLightCountAsStoredLightEdits) {
+    RefHost host(MakeTwoRooms().level);
+    HostSectorRecord sector{};
+    HostSurfaceRecord surface{};
+    host.GetSector(0, &sector, HostMask::kSectorAll);
+    host.GetSurface(0, 0, &surface, HostMask::kSurfaceAll);
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+        bool lightOnly;
+    } cases[] = {
+        {"corner light", [&] { host.SetVertexLight(0, 0, 0, 0.5f, 0.1f, 0.2f, 0.3f); }, true},
+        {"sector light", [&] { host.SetSector(0, &sector, HostMask::kSectorLight); }, true},
+        {"sector flags and light",
+         [&] { host.SetSector(0, &sector, HostMask::kSectorFlags | HostMask::kSectorLight); },
+         false},
+        {"surface flags", [&] { host.SetSurface(0, 0, &surface, HostMask::kSurfaceFlags); }, false},
+        {"a light", [&] { host.AddLight(); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t edits = host.EditCount();
+        const std::uint64_t lightEdits = host.StoredLightEditCount();
+        c.run();
+        EXPECT_EQ(host.EditCount(), edits + 1) << c.edit;
+        EXPECT_EQ(host.StoredLightEditCount(), lightEdits + (c.lightOnly ? 1 : 0)) << c.edit;
+    }
 }
 
 TEST(HostActivity, TheCallbackRunsWhileThePlugInReadsAndNotOtherwise) {
