@@ -13,13 +13,13 @@ namespace {
 
 enum Column { Index, Kind, Layer, Color };
 
-QIcon Swatch(const RefLight& light) {
+QIcon Swatch(const QColor& color) {
     QPixmap pixmap(28, 14);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
         painter.setPen(QColor(20, 20, 20));
-        painter.setBrush(SwatchColor(light));
+        painter.setBrush(color);
         painter.drawRect(0, 0, 27, 13);
     }
     return QIcon(pixmap);
@@ -35,9 +35,6 @@ LightsPanel::LightsPanel(EditorDocument& document, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHeaderLabels({tr("#"), tr("Kind"), tr("Layer"), tr("Colour")});
     header()->setStretchLastSection(true);
-    header()->setSectionResizeMode(Index, QHeaderView::ResizeToContents);
-    header()->setSectionResizeMode(Kind, QHeaderView::ResizeToContents);
-    header()->setSectionResizeMode(Layer, QHeaderView::ResizeToContents);
     connect(&document_, &EditorDocument::levelReplaced, this, &LightsPanel::Refresh);
     connect(&document_, &EditorDocument::lightsChanged, this, &LightsPanel::Refresh);
     connect(&document_, &EditorDocument::lightSelectionChanged, this, &LightsPanel::ShowSelection);
@@ -56,29 +53,56 @@ void LightsPanel::Refresh() {
     while (topLevelItemCount() > count) {
         delete takeTopLevelItem(topLevelItemCount() - 1);
     }
-    while (topLevelItemCount() < count) {
-        addTopLevelItem(new QTreeWidgetItem);
+    rows_.resize(std::min(rows_.size(), static_cast<std::size_t>(count)));
+    QList<QTreeWidgetItem*> added;
+    for (int i = topLevelItemCount(); i < count; ++i) {
+        added.push_back(new QTreeWidgetItem);
     }
-    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    bool changed = !added.isEmpty();
     for (int i = 0; i < count; ++i) {
         const RefLight& light = level.lights[static_cast<std::size_t>(i)];
-        QTreeWidgetItem* item = topLevelItem(i);
-        const bool outside = document_.IsOutsideEverySector(i);
-        item->setText(Index, QString::number(i));
-        item->setIcon(Index, outside ? warning : QIcon());
-        item->setText(Kind, LightKindName(light.flags));
         const bool named =
             light.layer >= 0 && static_cast<std::size_t>(light.layer) < level.layers.size();
-        item->setText(Layer, named ? QString::fromStdString(
-                                         level.layers[static_cast<std::size_t>(light.layer)].name)
-                                   : QString::number(light.layer));
-        item->setIcon(Color, Swatch(light));
-        const QString tip = outside ? tr("Light %1 lies outside every sector.").arg(i) : QString();
-        for (int column = 0; column <= Color; ++column) {
-            item->setToolTip(column, tip);
+        const Row row{
+            LightKindName(light.flags),
+            named ? QString::fromStdString(level.layers[static_cast<std::size_t>(light.layer)].name)
+                  : QString::number(light.layer),
+            SwatchColor(light), document_.IsOutsideEverySector(i)};
+        const auto at = static_cast<std::size_t>(i);
+        if (at < rows_.size() && rows_[at] == row) {
+            continue;
+        }
+        // New rows are filled before they join the list, which then measures them once.
+        WriteRow(i < topLevelItemCount() ? *topLevelItem(i) : *added[i - topLevelItemCount()], i,
+                 row);
+        if (at < rows_.size()) {
+            rows_[at] = row;
+        } else {
+            rows_.push_back(row);
+        }
+        changed = true;
+    }
+    addTopLevelItems(added);
+    if (changed) {
+        for (int column : {Index, Kind, Layer}) {
+            resizeColumnToContents(column);
         }
     }
     ShowSelection();
+}
+
+void LightsPanel::WriteRow(QTreeWidgetItem& item, int index, const Row& row) {
+    const QString tip =
+        row.outside ? tr("Light %1 lies outside every sector.").arg(index) : QString();
+    item.setText(Index, QString::number(index));
+    item.setIcon(Index,
+                 row.outside ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+    item.setText(Kind, row.kind);
+    item.setText(Layer, row.layer);
+    item.setIcon(Color, Swatch(row.swatch));
+    for (int column = 0; column <= Color; ++column) {
+        item.setToolTip(column, tip);
+    }
 }
 
 void LightsPanel::ShowSelection() {

@@ -5,7 +5,10 @@
 
 #include "apps/editor/EditorDocument.h"
 
+#include <QColor>
+#include <QString>
 #include <QTreeWidget>
+#include <vector>
 
 namespace editor {
 
@@ -15,16 +18,28 @@ class LightsPanel : public QTreeWidget {
 public:
     explicit LightsPanel(EditorDocument& document, QWidget* parent = nullptr);
 
-    // Reads every light again.
+    // Reads every light again; only the rows whose light changed are written.
     void Refresh();
 
 signals:
     void lightChosen(int index);
 
 private:
+    // What one row shows. A large level has over a thousand lights, and every cell written
+    // makes the view measure its rows again.
+    struct Row {
+        QString kind;
+        QString layer;
+        QColor swatch;
+        bool outside = false;
+        bool operator==(const Row&) const = default;
+    };
+
     void ShowSelection();
+    void WriteRow(QTreeWidgetItem& item, int index, const Row& row);
 
     EditorDocument& document_;
+    std::vector<Row> rows_; // as shown
 };
 
 } // namespace editor

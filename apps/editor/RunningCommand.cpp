@@ -10,7 +10,10 @@ namespace editor {
 namespace {
 
 constexpr int kProbeIntervalMs = 10; // how often the event loop is asked to run during a command
-constexpr std::int64_t kProgressIntervalMs = 250; // how often the status bar moves
+// How often the status bar moves between a pass's start and end. Every change shown recomposes
+// the whole window, which with software OpenGL costs the bake about as much as a slice of its
+// work: four times a second took 5% from a 400-room bake, once a second 2%.
+constexpr std::int64_t kProgressIntervalMs = 1000;
 
 } // namespace
 
@@ -61,7 +64,7 @@ bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
     if (cancel_) {
         return false;
     }
-    // The status bar moves a few times a second and at each pass's start and end: every change
+    // The status bar moves once a second and at each pass's start and end: every change
     // shown costs the bake a little of the machine.
     const std::int64_t now = clock_.elapsed();
     const bool edge = progress.done == 0 || progress.done == progress.total;

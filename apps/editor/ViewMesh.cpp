@@ -1,6 +1,7 @@
 #include "apps/editor/ViewMesh.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace editor {
 namespace {
@@ -122,18 +123,21 @@ bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights
     if (!any) {
         return false;
     }
+    // Light equal to what is shown (a finished bake's, after its last pass's) changes nothing.
+    bool differs = false;
     const auto recolor = [&](std::vector<SurfaceVertex>& vertices,
                              const std::vector<std::uint32_t>& cornerOf) {
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             const std::uint32_t c = cornerOf[i];
-            if (changed[c]) {
+            if (changed[c] && std::memcmp(vertices[i].lit, &lit[c], sizeof vertices[i].lit) != 0) {
                 Copy3(vertices[i].lit, lit[c]);
+                differs = true;
             }
         }
     };
     recolor(mesh.opaque, mesh.lighting.opaqueCorners);
     recolor(mesh.translucent, mesh.lighting.translucentCorners);
-    return true;
+    return differs;
 }
 
 MarkerKind MarkerKindOf(std::uint32_t lightFlags) {

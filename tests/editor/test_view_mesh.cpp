@@ -4,6 +4,7 @@
 #include "apps/editor/Picking.h"
 #include "apps/editor/ViewMesh.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,13 @@ TEST(ViewMesh, LightNotYetStoredRecoloursOnlyTheCornersItNames) {
         }
     }
     EXPECT_FALSE(editor::ApplyVertexLight(mesh, {{7, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f}}));
+    // The same light again (a finished bake after its last pass's light) changes no colour.
+    const editor::ViewMesh shown = mesh;
+    EXPECT_FALSE(editor::ApplyVertexLight(mesh, lights));
+    for (std::size_t v = 0; v < mesh.opaque.size(); ++v) {
+        EXPECT_EQ(std::memcmp(mesh.opaque[v].lit, shown.opaque[v].lit, sizeof shown.opaque[v].lit),
+                  0);
+    }
 }
 
 TEST(ViewMesh, LightMarkersShowTheirKindCleavingAndSelection) {
