@@ -16,7 +16,10 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 step "build and test (address + undefined behaviour sanitizers)"
-scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF
+# -O1, the sanitizers' usual level, and line tables only (all a report needs): the instrumented
+# tree then compiles in half the time of -O2 -g.
+scripts/build.sh build-asan -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCH=OFF -DVELTRANE_EDITOR=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 # Processes that open and close the plug-in module while the compute device's worker threads are
 # alive make LeakSanitizer stop with a fatal error of its own at exit (not a leak report); those
 # tests run with address and undefined-behaviour checks but without the exit-time leak scan.
@@ -26,7 +29,9 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs" -R "$unloading"
 
 step "build and test (32-bit)"
-scripts/build.sh build32 -DVELTRANE_M32=ON
+# The release build's -O2 with line tables only: debug information never changes the code, and
+# the full kind makes the heaviest test files compile a third slower.
+scripts/build.sh build32 -DVELTRANE_M32=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 skip32=()
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
     # The emulator runs the 32-bit programs here, tens of times slower: the README's walk-through
