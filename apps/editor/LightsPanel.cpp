@@ -50,15 +50,17 @@ void LightsPanel::Refresh() {
     const QSignalBlocker block(this);
     const RefLevel& level = document_.Level();
     const int count = static_cast<int>(level.lights.size());
+    bool changed = false;
     while (topLevelItemCount() > count) {
         delete takeTopLevelItem(topLevelItemCount() - 1);
+        changed = true;
     }
     rows_.resize(std::min(rows_.size(), static_cast<std::size_t>(count)));
     QList<QTreeWidgetItem*> added;
     for (int i = topLevelItemCount(); i < count; ++i) {
         added.push_back(new QTreeWidgetItem);
+        changed = true;
     }
-    bool changed = !added.isEmpty();
     for (int i = 0; i < count; ++i) {
         const RefLight& light = level.lights[static_cast<std::size_t>(i)];
         const bool named =
