@@ -108,6 +108,9 @@ private:
         CResourceCaches caches;
         const std::optional<RenderScene> scene =
             GatherRenderScene(Window().Document().Host(), caches);
+        if (!scene) {
+            return false;
+        }
         const editor::ViewMesh fresh = editor::BuildViewMesh(*scene);
         const editor::ViewMesh& shown = Window().View().Mesh();
         const auto sameLit = [](const std::vector<editor::SurfaceVertex>& a,
