@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -137,9 +136,7 @@ void MainWindow::CreateGui() {
 
     counts_ = new QLabel;
     pass_ = new QLabel;
-    progress_ = new QProgressBar;
-    progress_->setMaximumWidth(220);
-    progress_->setTextVisible(true);
+    progress_ = new ProgressStrip;
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName("cancel");
     statusBar()->addWidget(counts_, 1);
@@ -438,8 +435,7 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
                  if (waitingChanges_.empty()) {
                      pass_->setText(pass);
                  }
-                 progress_->setRange(0, percent < 0 ? 0 : 100);
-                 progress_->setValue(std::max(percent, 0));
+                 progress_->SetPercent(percent);
              },
              [this](const QString& key, const std::vector<HostVertexLight>& lights) {
                  view_->ShowLight(lights);

@@ -5,6 +5,7 @@
 
 #include "apps/editor/EditorDocument.h"
 #include "apps/editor/PluginModule.h"
+#include "apps/editor/ProgressStrip.h"
 #include "apps/editor/WindowPresenter.h"
 
 #include <QMainWindow>
@@ -12,7 +13,7 @@
 
 class QLabel;
 class QListWidget;
-class QProgressBar;
+
 class QPushButton;
 
 namespace editor {
@@ -49,7 +50,7 @@ public:
     LightProperties& Properties() { return *properties_; }
     LightTools& Tools() { return *lightTools_; }
     QPushButton& CancelButton() { return *cancel_; }
-    QProgressBar& ProgressBar() { return *progress_; }
+    ProgressStrip& ProgressBar() { return *progress_; }
     // The command running now, or null.
     editor::RunningCommand* Running() const { return running_; }
     // The last command's longest wait of the event loop, and the seconds to its first light
@@ -126,7 +127,7 @@ private:
     LightTools* lightTools_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* pass_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    ProgressStrip* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     std::map<QString, QAction*> actions_;
     WindowPresenter* presenter_ = nullptr;

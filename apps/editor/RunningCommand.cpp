@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kProbeIntervalMs = 10; // how often the event loop is asked to run during a command
 // How often the status bar moves between a pass's start and end. Every change shown recomposes
-// the whole window, which with software OpenGL takes from the bake: on a 400-room level four
-// times a second cost it about 6%, once a second 2%.
+// the whole window, which with software OpenGL takes from the bake.
 constexpr std::int64_t kProgressIntervalMs = 1000;
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The status bar's progress of a running command. The style's own progress bar animates while it
+// is neither empty nor full; with software OpenGL each frame of that animation recomposes the
+// whole window, which on a 400-room level took a fifth of the bake's time from it. This one is
+// drawn again only when its share changes.
+
+#include <QWidget>
+
+namespace editor {
+
+class ProgressStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProgressStrip(QWidget* parent = nullptr);
+
+    // The share done, 0..100, or -1 while it is not known.
+    void SetPercent(int percent);
+    int Percent() const { return percent_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int percent_ = -1;
+};
+
+} // namespace editor
