@@ -17,7 +17,11 @@ constexpr int kClickSlopPixels = 4;
 // Frames of more parts than this are drawn in steps while a command runs (a few milliseconds of
 // software rendering on an idle core).
 constexpr std::uint64_t kPartsAtOnce = 20000;
-constexpr double kStepMs = 20.0;        // what one step aims to take
+// What one step aims to take. Two steps may run before the event loop's next turn, and the
+// composition of the whole window after a finished frame takes 40 to 55 ms of software
+// rendering: at 20 ms a step the event loop waited up to about 100 ms during a bake of a
+// 3,600-room level.
+constexpr double kStepMs = 12.0;
 constexpr float kMarkerLargest = 22.0f; // pixels
 constexpr int kSphereSegments = 48;     // per circle of the range sphere
 // Surface vertices of changed light uploaded per step (about 4 MB): a large level's whole mesh
