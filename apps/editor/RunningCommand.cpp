@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace editor {
 namespace {
@@ -63,15 +64,20 @@ bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
     if (cancel_) {
         return false;
     }
-    // The status bar moves once a second and at each pass's start and end: every change
-    // shown costs the bake a little of the machine.
+    // The status bar moves when a pass starts and once a second within it: every change shown
+    // recomposes the window and costs the bake a little of the machine. A pass's end is shown
+    // with its light, in the same change, or not at all when the next pass follows at once.
     const std::int64_t now = clock_.elapsed();
-    const bool edge = progress.done == 0 || progress.done == progress.total;
-    if (!edge && now - lastShown_ < kProgressIntervalMs) {
+    const bool ends = progress.done == progress.total;
+    if (!ends && progress.done != 0 && now - lastShown_ < kProgressIntervalMs) {
+        return true;
+    }
+    const QString text = command_ + ": " + QString::fromUtf8(progress.name);
+    if (ends) {
+        endedPass_ = text;
         return true;
     }
     lastShown_ = now;
-    const QString text = command_ + ": " + QString::fromUtf8(progress.name);
     const int percent =
         progress.total ? static_cast<int>(progress.done * 100 / progress.total) : 100;
     QMetaObject::invokeMethod(
@@ -95,9 +101,12 @@ bool RunningCommand::OnProvisionalLight(const char* key, const HostVertexLight* 
     auto copy = std::make_shared<const std::vector<HostVertexLight>>(lights, lights + count);
     QMetaObject::invokeMethod(
         this,
-        [this, name = QString::fromUtf8(key), copy] {
+        [this, name = QString::fromUtf8(key), pass = std::exchange(endedPass_, {}), copy] {
             if (cancel_) {
                 return;
+            }
+            if (!pass.isEmpty()) {
+                display_.showProgress(pass, 100);
             }
             display_.showLight(name, *copy);
         },

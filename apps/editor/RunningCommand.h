@@ -68,6 +68,7 @@ private:
     double firstLight_ = -1.0;
     QElapsedTimer clock_;                    // since the command began; read by any thread
     std::atomic<std::int64_t> lastShown_{0}; // when the progress was last shown
+    QString endedPass_; // the status of the pass that just ended, shown with its light
 };
 
 } // namespace editor
