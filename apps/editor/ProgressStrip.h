@@ -1,8 +1,8 @@
 #pragma once
 // The status bar's progress of a running command. The style's own progress bar animates while it
 // is neither empty nor full; with software OpenGL each frame of that animation recomposes the
-// whole window, which on a 400-room level took a fifth of the bake's time from it. This one is
-// drawn again only when its share changes.
+// whole window, which made the editor's bake of a 400-room level up to a third slower than the
+// command line's. This one is drawn again only when its share changes.
 
 #include <QWidget>
 
@@ -16,7 +16,6 @@ public:
 
     // The share done, 0..100, or -1 while it is not known.
     void SetPercent(int percent);
-    int Percent() const { return percent_; }
 
     QSize sizeHint() const override;
 
