@@ -22,7 +22,13 @@ QString FileName(const EditorDocument& document) {
 
 FileActions::FileActions(EditorDocument& document, QWidget& window, bool interactive, Hooks hooks)
     : QObject(&window), document_(document), window_(window), interactive_(interactive),
-      hooks_(std::move(hooks)), recent_(new RecentLevels(&window, hooks_.openLevel)),
+      hooks_(std::move(hooks)),
+      recent_(new RecentLevels(&window,
+                               [this](const QString& level) {
+                                   // The submenu stays usable during Auto Bake; the level
+                                   // does not change under a command.
+                                   return hooks_.busy() || hooks_.openLevel(level);
+                               })),
       watch_(new LevelFileWatch(this)) {
     connect(&document_, &EditorDocument::levelReplaced, this, &FileActions::Follow);
     connect(&document_, &EditorDocument::saved, this, &FileActions::Follow);
