@@ -60,6 +60,7 @@ bool EditorDocument::SaveAs(const std::filesystem::path& path, QString* error) {
     path_ = path;
     SetSavedNow();
     EmitModified();
+    emit saved();
     return true;
 }
 

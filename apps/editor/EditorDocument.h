@@ -91,6 +91,8 @@ signals:
     void selectionChanged();
     void layersChanged();
     void modifiedChanged(bool modified);
+    // The level was written to its file (Path()), by Save or Save As.
+    void saved();
     void messagePosted(int level, const QString& text);
 
 private:

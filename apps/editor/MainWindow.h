@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace editor {
 
+class FileActions;
 class RunningCommand;
 class LevelView;
 class LightProperties;
@@ -48,6 +49,7 @@ public:
     LightsPanel& Lights() { return *lightsPanel_; }
     LightProperties& Properties() { return *properties_; }
     LightTools& Tools() { return *lightTools_; }
+    FileActions& Files() { return *files_; }
     QPushButton& CancelButton() { return *cancel_; }
     ProgressStrip& ProgressBar() { return *progress_; }
     // The command running now, or null.
@@ -124,6 +126,7 @@ private:
     LightsPanel* lightsPanel_ = nullptr;
     LightProperties* properties_ = nullptr;
     LightTools* lightTools_ = nullptr;
+    FileActions* files_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* pass_ = nullptr;
     ProgressStrip* progress_ = nullptr;

@@ -3,6 +3,7 @@
 #include "apps/veltrane/OutputChecks.h"
 #include "host/Utf16.h"
 #include "refhost/levelfile/LevelFile.h"
+#include "refhost/project/ProjectFiles.h"
 
 #include <iostream>
 
@@ -45,7 +46,7 @@ bool LevelSession::Open(const LevelOptions& options) {
 }
 
 std::vector<std::filesystem::path> LevelSession::Inputs() const {
-    return CommandInputs(levelPath_, project_);
+    return LevelInputFiles(levelPath_, project_);
 }
 
 bool LevelSession::CheckOutputs(const std::vector<std::filesystem::path>& outputs) const {

@@ -7,18 +7,6 @@
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CommandInputs(const fs::path& level, const fs::path& project) {
-    std::vector<fs::path> inputs = {level};
-    for (const char* folder : {"cmp", "mat", "cog"}) {
-        std::error_code fault;
-        for (fs::directory_iterator it(project / folder, fault), end; !fault && it != end;
-             it.increment(fault)) {
-            inputs.push_back(it->path());
-        }
-    }
-    return inputs;
-}
-
 bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
                          const std::vector<fs::path>& inputs) {
     bool ok = true;
