@@ -76,15 +76,13 @@ bool SurfCrossed(const LightingResources& r, const SSurface& s, float3 start, fl
     return PolygonHolds(r, s, start, d, t);
 }
 
-// The sector exit read from the records: the first crossing found with one pass over the
-// surfaces, then the polygon test of that one surface.
+// The sector exit read from the records.
 SWalkExit PlainSectorExit(const LightingResources& r, std::uint32_t sectorIndex, float3 o, float3 d,
                           float3 inward, float t0) {
     const SSector& sector = r.aSectors[sectorIndex];
     const std::uint32_t first = sector.nFirstSurface;
     const std::uint32_t last = first + sector.nNumSurfaces;
-    SPlaneCrossing best{kNoCrossing, kNoCrossing, false};
-    std::uint32_t bestSurface = 0;
+    bool crossed = false;
     for (std::uint32_t i = first; i < last; ++i) {
         const SSurface& s = r.aSurfaces[i];
         if (static_cast<std::int32_t>(s.nNumVertices) <= 0) {
@@ -92,20 +90,17 @@ SWalkExit PlainSectorExit(const LightingResources& r, std::uint32_t sectorIndex,
         }
         const SPlaneCrossing c =
             CrossPlane(xyz(s.normal), VertexPosition(r, s.nFirstVertex), o, d, inward, t0);
-        if (c.t < kNoCrossing && Precedes(c, best)) {
-            best = c;
-            bestSurface = i;
+        if (!(c.t < kNoCrossing)) {
+            continue;
+        }
+        crossed = true;
+        if (c.inPlane || PolygonHolds(r, s, o, d, c.t)) {
+            return {LevelCrossing(o, d, c.t), c.t, static_cast<std::int32_t>(i), s.nAdjoinSector,
+                    s.nFlags};
         }
     }
-    if (!(best.t < kNoCrossing)) {
-        return {o, 0.0f, -1, -1, 0};
-    }
-    const SSurface& s = r.aSurfaces[bestSurface];
-    if (best.inPlane || PolygonHolds(r, s, o, d, best.t)) {
-        return {LevelCrossing(o, d, best.t), best.t, static_cast<std::int32_t>(bestSurface),
-                s.nAdjoinSector, s.nFlags};
-    }
-    return ResolveSectorExit(r, sectorIndex, o, d, inward, t0);
+    return crossed ? NearestSectorExit(r, sectorIndex, o, d, inward, t0)
+                   : SWalkExit{o, 0.0f, -1, -1, 0};
 }
 
 // Inlined into TraceSegment so that each of its CPU builds has the walk's loop in its own code.

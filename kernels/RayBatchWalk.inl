@@ -119,11 +119,10 @@ struct PacketExit {
     return ((WideMask{} + std::int32_t(bits)) & lane) != 0;
 }
 
-// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's planes in the sector's
-// order, each tested for every lane at once, then the polygon test of each lane's first
-// crossing, the lanes that cross one surface together; a lane whose polygon does not hold its
-// crossing takes the rest of the rule alone. Each lane's operations are exactly those of the
-// one-ray step.
+// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
+// sector's order, each tested for every lane that has not found its exit yet, with each lane's
+// operations exactly those of the one-ray step; a lane that crossed planes but no polygon holds
+// takes the nearest alone.
 [[gnu::always_inline]] inline void PacketSectorExit(const LightingResources& r,
                                                     const WalkGeometry& g,
                                                     std::uint32_t sectorIndex, const Packet& p,
@@ -135,15 +134,12 @@ struct PacketExit {
     const Wide edgeTolerance = Splat8(-kEdgeTolerance);
     const Wide zero = Splat8(0.0f);
     const Wide never = Splat8(kNoCrossing);
-    const Wide slack = Splat8(kKeySlack);
-    Wide bestT = never, bestKey = never;
-    WideMask bestSlot = WideMask{} - 1; // block * kWalkLanes + lane of the first crossing
-    WideMask bestInPlane{};
+    unsigned crossed = 0; // lanes that crossed a plane
     // The surfaces in chunks of up to 64: first which of them face any lane, without a branch,
     // then the facing ones in the sector's order.
     constexpr std::uint32_t kChunkBlocks = 64 / kWalkLanes;
     const SWalkSurfaceBlock* const blocks = g.surfaceBlocks.data() + sector.firstBlock;
-    for (std::uint32_t chunk = 0; chunk < sector.blockCount; chunk += kChunkBlocks) {
+    for (std::uint32_t chunk = 0; chunk < sector.blockCount && open != 0; chunk += kChunkBlocks) {
         const SWalkSurfaceBlock* const first = blocks + chunk;
         const std::uint32_t count = std::min(kChunkBlocks, sector.blockCount - chunk);
         std::uint8_t facingOf[64];
@@ -152,102 +148,91 @@ struct PacketExit {
             for (std::uint32_t j = 0; j < kWalkLanes; ++j) {
                 const Wide nx = Splat8(first[b].normalX[j]), ny = Splat8(first[b].normalY[j]),
                            nz = Splat8(first[b].normalZ[j]);
-                const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero) & open;
+                const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero);
                 facingOf[b * kWalkLanes + j] = std::uint8_t(facing);
                 anyFacing |= std::uint64_t(facing != 0) << (b * kWalkLanes + j);
             }
         }
-        for (; anyFacing != 0; anyFacing &= anyFacing - 1) {
+        for (; anyFacing != 0 && open != 0; anyFacing &= anyFacing - 1) {
             const auto at = unsigned(std::countr_zero(anyFacing));
             const SWalkSurfaceBlock* const block = first + at / kWalkLanes;
             const std::uint32_t j = at % kWalkLanes;
+            const unsigned facing = facingOf[at] & open;
+            if (facing == 0) {
+                continue;
+            }
             const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
                        nz = Splat8(block->normalZ[j]);
-            const Wide px = Splat8(block->originX[j]), py = Splat8(block->originY[j]),
-                       pz = Splat8(block->originZ[j]);
+            const Wide ox = Splat8(block->originX[j]), oy = Splat8(block->originY[j]),
+                       oz = Splat8(block->originZ[j]);
             const Wide nd = nx * p.dx + ny * p.dy + nz * p.dz;
-            const Wide ds = nx * (p.ox - px) + ny * (p.oy - py) + nz * (p.oz - pz);
+            const Wide ds = nx * (p.ox - ox) + ny * (p.oy - oy) + nz * (p.oz - oz);
             const Wide de = ds + nd;
             const WideMask inPlane = (Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance);
-            const Wide in = nx * p.ux + ny * p.uy + nz * p.uz;
-            const unsigned candidate =
-                facingOf[at] & Bits8(de <= tolerance) & ~Bits8(inPlane & (in > zero));
+            const Wide crossing = ds / -nd;
+            const Wide t = inPlane ? p.entered : (crossing < p.entered ? p.entered : crossing);
+            unsigned candidate = facing & Bits8((de <= tolerance) & (t < never));
             if (candidate == 0) {
                 continue;
             }
-            const WideMask atEntry = inPlane | ((ds + p.entered * nd) <= tolerance);
-            const Wide crossing = ds / -nd;
-            const Wide t = atEntry ? p.entered : (crossing < p.entered ? p.entered : crossing);
-            const Wide key = atEntry ? in / -nd : never;
-            // Precedes, lane by lane.
-            const WideMask better =
-                MaskOfBits(candidate) &
-                ((t < bestT) | ((t == bestT) & ((key + Abs8(key) * slack) < bestKey)));
-            bestT = better ? t : bestT;
-            bestKey = better ? key : bestKey;
-            bestSlot = better ? WideMask{} +
-                                    std::int32_t((block - g.surfaceBlocks.data()) * kWalkLanes + j)
-                              : bestSlot;
-            bestInPlane = better ? inPlane : bestInPlane;
-        }
-    }
-    unsigned pending = Bits8(bestSlot >= 0);
-    const unsigned lies = Bits8(bestInPlane);
-    const Wide hx = p.ox + p.dx * bestT, hy = p.oy + p.dy * bestT, hz = p.oz + p.dz * bestT;
-    while (pending != 0) {
-        // The lanes whose first crossing is on the same surface as the first pending lane's.
-        const std::int32_t slot = bestSlot[std::countr_zero(pending)];
-        const unsigned lanes = Bits8(bestSlot == (WideMask{} + slot)) & pending;
-        pending &= ~lanes;
-        const SWalkSurfaceBlock& block = g.surfaceBlocks[std::uint32_t(slot) / kWalkLanes];
-        const std::uint32_t j = std::uint32_t(slot) % kWalkLanes;
-        // The crossings relative to the surface's first corner, and every edge test, a quad's
-        // four edges one after the other for all lanes at once.
-        const Wide lx = (p.ox - Splat8(block.originX[j])) + p.dx * bestT;
-        const Wide ly = (p.oy - Splat8(block.originY[j])) + p.dy * bestT;
-        const Wide lz = (p.oz - Splat8(block.originZ[j])) + p.dz * bestT;
-        unsigned inside = lanes & ~lies;
-        if (inside != 0) {
-            const SWalkEdgeQuad* quad = EdgeQuadAt(g, block.edgesBegin[j]);
-            const SWalkEdgeQuad* const end = EdgeQuadAt(g, block.edgesEnd[j]);
-            do {
-                WideMask outside{};
-                for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
-                    const Wide d = Splat8(quad->inwardX[e]) * (lx - Splat8(quad->cornerX[e])) +
-                                   Splat8(quad->inwardY[e]) * (ly - Splat8(quad->cornerY[e])) +
-                                   Splat8(quad->inwardZ[e]) * (lz - Splat8(quad->cornerZ[e]));
-                    outside |= d < edgeTolerance;
-                }
-                inside &= ~Bits8(outside);
-            } while (inside != 0 && ++quad != end);
-        }
-        const unsigned leaving = (lanes & lies) | inside;
-        if (leaving != 0) {
-            const SWalkSurfaceLink& link = g.links[std::uint32_t(slot)];
+            unsigned lies = Bits8(inPlane) & candidate;
+            if (lies != 0) {
+                const Wide in = nx * p.ux + ny * p.uy + nz * p.uz;
+                candidate &= ~(lies & Bits8(in > zero)); // along the plane, inside
+                lies &= candidate;
+            }
+            crossed |= candidate;
+            // The other candidates whose crossing is on the polygon: every edge test, a quad's
+            // four edges one after the other for all lanes at once, relative to the surface's
+            // first corner.
+            unsigned inside = candidate & ~lies;
+            if (inside != 0) {
+                const Wide lx = (p.ox - ox) + p.dx * t, ly = (p.oy - oy) + p.dy * t,
+                           lz = (p.oz - oz) + p.dz * t;
+                const SWalkEdgeQuad* quad = EdgeQuadAt(g, block->edgesBegin[j]);
+                const SWalkEdgeQuad* const end = EdgeQuadAt(g, block->edgesEnd[j]);
+                do {
+                    WideMask outside{};
+                    for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
+                        const Wide d = Splat8(quad->inwardX[e]) * (lx - Splat8(quad->cornerX[e])) +
+                                       Splat8(quad->inwardY[e]) * (ly - Splat8(quad->cornerY[e])) +
+                                       Splat8(quad->inwardZ[e]) * (lz - Splat8(quad->cornerZ[e]));
+                        outside |= d < edgeTolerance;
+                    }
+                    inside &= ~Bits8(outside);
+                } while (inside != 0 && ++quad != end);
+            }
+            const unsigned leaving = lies | inside;
+            if (leaving == 0) {
+                continue;
+            }
+            open &= ~leaving;
+            const SWalkSurfaceLink& link =
+                g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + j];
             const WideMask take = MaskOfBits(leaving);
-            out.hx = take ? hx : out.hx;
-            out.hy = take ? hy : out.hy;
-            out.hz = take ? hz : out.hz;
-            out.t = take ? bestT : out.t;
+            out.hx = take ? p.ox + p.dx * t : out.hx;
+            out.hy = take ? p.oy + p.dy * t : out.hy;
+            out.hz = take ? p.oz + p.dz * t : out.hz;
+            out.t = take ? t : out.t;
             out.surface = take ? WideMask{} + std::int32_t(link.surface) : out.surface;
             out.adjoin = take ? WideMask{} + link.adjoin : out.adjoin;
             out.flags = take ? WideMask{} + std::int32_t(link.flags) : out.flags;
         }
-        // The others take the rest of the rule, one at a time.
-        for (unsigned rest = lanes & ~leaving; rest != 0; rest &= rest - 1) {
-            const auto k = unsigned(std::countr_zero(rest));
-            const SWalkExit exit =
-                ResolveSectorExit(r, sectorIndex, make_float3(p.ox[k], p.oy[k], p.oz[k]),
-                                  make_float3(p.dx[k], p.dy[k], p.dz[k]),
-                                  make_float3(p.ux[k], p.uy[k], p.uz[k]), p.entered[k]);
-            out.hx[k] = exit.hit.x;
-            out.hy[k] = exit.hit.y;
-            out.hz[k] = exit.hit.z;
-            out.t[k] = exit.t;
-            out.surface[k] = exit.surface;
-            out.adjoin[k] = exit.adjoin;
-            out.flags[k] = std::int32_t(exit.flags);
-        }
+    }
+    // Lanes that crossed planes but found no polygon holding the crossing: the nearest one.
+    for (unsigned rest = open & crossed; rest != 0; rest &= rest - 1) {
+        const auto k = unsigned(std::countr_zero(rest));
+        const SWalkExit exit =
+            NearestSectorExit(r, sectorIndex, make_float3(p.ox[k], p.oy[k], p.oz[k]),
+                              make_float3(p.dx[k], p.dy[k], p.dz[k]),
+                              make_float3(p.ux[k], p.uy[k], p.uz[k]), p.entered[k]);
+        out.hx[k] = exit.hit.x;
+        out.hy[k] = exit.hit.y;
+        out.hz[k] = exit.hit.z;
+        out.t[k] = exit.t;
+        out.surface[k] = exit.surface;
+        out.adjoin[k] = exit.adjoin;
+        out.flags[k] = std::int32_t(exit.flags);
     }
 }
 

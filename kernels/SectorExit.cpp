@@ -37,21 +37,19 @@ SPolygonTest TestPolygon(const LightingResources& r, const SSurface& s, float3 o
     return test;
 }
 
-struct SCandidate {
-    SPlaneCrossing crossing;
-    std::uint32_t surface;
-};
-
 } // namespace
 
 bool PolygonHolds(const LightingResources& r, const SSurface& s, float3 o, float3 d, float t) {
     return TestPolygon(r, s, o, d, t).holds;
 }
 
-SWalkExit ResolveSectorExit(const LightingResources& r, std::uint32_t sectorIndex, float3 o,
+SWalkExit NearestSectorExit(const LightingResources& r, std::uint32_t sectorIndex, float3 o,
                             float3 d, float3 inward, float t0) {
     const SSector& sector = r.aSectors[sectorIndex];
-    std::vector<SCandidate> candidates;
+    std::uint32_t nearest = 0;
+    float nearestT = 0.0f;
+    float nearestOutside = kSeamTolerance;
+    bool found = false;
     for (std::uint32_t i = sector.nFirstSurface; i < sector.nFirstSurface + sector.nNumSurfaces;
          ++i) {
         const SSurface& s = r.aSurfaces[i];
@@ -59,47 +57,23 @@ SWalkExit ResolveSectorExit(const LightingResources& r, std::uint32_t sectorInde
             continue; // never crossed
         }
         const SPlaneCrossing c = CrossPlane(xyz(s.normal), Corner(r, s, 0), o, d, inward, t0);
-        if (c.t < kNoCrossing) {
-            candidates.push_back({c, i});
+        if (!(c.t < kNoCrossing)) {
+            continue;
+        }
+        const float outside = TestPolygon(r, s, o, d, c.t).outside;
+        if (outside <= nearestOutside && (!found || outside < nearestOutside)) {
+            nearest = i;
+            nearestT = c.t;
+            nearestOutside = outside;
+            found = true;
         }
     }
-    // The candidates in the walks' order: each time the first one (in the sector's order) that
-    // no other precedes, as the walks' single pass finds the first.
-    const SCandidate* nearest = nullptr;
-    float nearestOutside = kSeamTolerance;
-    std::vector<bool> taken(candidates.size(), false);
-    for (std::size_t round = 0; round < candidates.size(); ++round) {
-        std::size_t next = candidates.size();
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (!taken[k] && (next == candidates.size() ||
-                              Precedes(candidates[k].crossing, candidates[next].crossing))) {
-                next = k;
-            }
-        }
-        taken[next] = true;
-        const SCandidate& c = candidates[next];
-        const SSurface& s = r.aSurfaces[c.surface];
-        bool holds = c.crossing.inPlane;
-        if (!holds) {
-            const SPolygonTest test = TestPolygon(r, s, o, d, c.crossing.t);
-            holds = test.holds;
-            if (!holds && test.outside <= nearestOutside &&
-                (nearest == nullptr || test.outside < nearestOutside)) {
-                nearest = &c;
-                nearestOutside = test.outside;
-            }
-        }
-        if (holds) {
-            nearest = &c;
-            break;
-        }
-    }
-    if (nearest == nullptr) {
+    if (!found) {
         return {o, 0.0f, -1, -1, 0};
     }
-    const SSurface& s = r.aSurfaces[nearest->surface];
-    return {LevelCrossing(o, d, nearest->crossing.t), nearest->crossing.t,
-            static_cast<std::int32_t>(nearest->surface), s.nAdjoinSector, s.nFlags};
+    const SSurface& s = r.aSurfaces[nearest];
+    return {LevelCrossing(o, d, nearestT), nearestT, static_cast<std::int32_t>(nearest),
+            s.nAdjoinSector, s.nFlags};
 }
 
 SSectorMiddle SectorMiddle(const LightingResources& r, std::uint32_t sectorIndex) {

@@ -42,7 +42,8 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
 } // namespace walk_detail
 
 // Where the segment o + d * t, which entered the sector at t0, leaves it (SectorExit.h's rule):
-// the planes four at a time, then the polygon test of the first crossing.
+// the planes four at a time, and the polygon of each surface crossed, in the sector's order,
+// until one holds the crossing.
 [[gnu::always_inline]] inline SWalkExit PreparedSectorExit(const LightingResources& r,
                                                            const WalkGeometry& g,
                                                            std::uint32_t sectorIndex, float3 o,
@@ -51,14 +52,11 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
     const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
     const Lanes ox = Splat4(o.x), oy = Splat4(o.y), oz = Splat4(o.z);
     const Lanes dx = Splat4(d.x), dy = Splat4(d.y), dz = Splat4(d.z);
-    const Lanes ux = Splat4(inward.x), uy = Splat4(inward.y), uz = Splat4(inward.z);
     const Lanes tolerance = Splat4(kPlaneTolerance);
     const Lanes zero = Splat4(0.0f);
     const Lanes entered = Splat4(t0);
     const Lanes never = Splat4(kNoCrossing);
-    SPlaneCrossing best{kNoCrossing, kNoCrossing, false};
-    const SWalkSurfaceBlock* bestBlock = nullptr;
-    unsigned bestLane = 0;
+    bool crossed = false;
     const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
     for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last; ++block) {
         const Lanes nx = Load(block->normalX), ny = Load(block->normalY), nz = Load(block->normalZ);
@@ -71,41 +69,34 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
         const Lanes ds = nx * (ox - px) + ny * (oy - py) + nz * (oz - pz);
         const Lanes de = ds + nd;
         const Mask inPlane = (Abs(ds) <= tolerance) & (Abs(de) <= tolerance);
-        const Lanes in = nx * ux + ny * uy + nz * uz;
-        const unsigned candidate = Bits(facing & (de <= tolerance)) & ~Bits(inPlane & (in > zero));
+        const Lanes crossing = ds / -nd;
+        const Lanes t = inPlane ? entered : (crossing < entered ? entered : crossing);
+        unsigned candidate = Bits(facing & (de <= tolerance) & (t < never));
         if (candidate == 0) {
             continue;
         }
-        const Mask atEntry = inPlane | ((ds + entered * nd) <= tolerance);
-        const Lanes crossing = ds / -nd;
-        const Lanes t = atEntry ? entered : (crossing < entered ? entered : crossing);
-        const Lanes key = atEntry ? in / -nd : never;
         const unsigned lies = Bits(inPlane);
-        // In the sector's order, so that the first of crossings that come together stays.
+        if ((candidate & lies) != 0) {
+            const Lanes in = nx * Splat4(inward.x) + ny * Splat4(inward.y) + nz * Splat4(inward.z);
+            candidate &= ~(lies & Bits(in > zero)); // along the plane, inside
+        }
+        crossed = crossed || candidate != 0;
+        // The candidates in the sector's order: the first one whose polygon holds the crossing.
         for (unsigned pending = candidate; pending != 0; pending &= pending - 1) {
             const unsigned i = unsigned(std::countr_zero(pending));
-            const SPlaneCrossing c{t[i], key[i], ((lies >> i) & 1u) != 0};
-            if (Precedes(c, best)) {
-                best = c;
-                bestBlock = block;
-                bestLane = i;
+            const float3 p0 = make_float3(block->originX[i], block->originY[i], block->originZ[i]);
+            if (((lies >> i) & 1u) != 0 ||
+                InsidePolygon(EdgeQuadAt(g, block->edgesBegin[i]),
+                              EdgeQuadAt(g, block->edgesEnd[i]), LocalCrossing(p0, o, d, t[i]))) {
+                const SWalkSurfaceLink& link =
+                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + i];
+                return {LevelCrossing(o, d, t[i]), t[i], static_cast<std::int32_t>(link.surface),
+                        link.adjoin, link.flags};
             }
         }
     }
-    if (bestBlock == nullptr) {
-        return {o, 0.0f, -1, -1, 0};
-    }
-    const float3 p0 = make_float3(bestBlock->originX[bestLane], bestBlock->originY[bestLane],
-                                  bestBlock->originZ[bestLane]);
-    if (best.inPlane || InsidePolygon(EdgeQuadAt(g, bestBlock->edgesBegin[bestLane]),
-                                      EdgeQuadAt(g, bestBlock->edgesEnd[bestLane]),
-                                      LocalCrossing(p0, o, d, best.t))) {
-        const SWalkSurfaceLink& link =
-            g.links[std::size_t(bestBlock - g.surfaceBlocks.data()) * kWalkLanes + bestLane];
-        return {LevelCrossing(o, d, best.t), best.t, static_cast<std::int32_t>(link.surface),
-                link.adjoin, link.flags};
-    }
-    return ResolveSectorExit(r, sectorIndex, o, d, inward, t0);
+    return crossed ? NearestSectorExit(r, sectorIndex, o, d, inward, t0)
+                   : SWalkExit{o, 0.0f, -1, -1, 0};
 }
 
 // What crossing an adjoin does to a ray's payload: a visible adjoin's light is gathered (when

@@ -37,84 +37,54 @@ PolygonTest TestEdges(const LightingResources& r, const SSurface& s, float3 o, f
     return test;
 }
 
-struct Crossing {
-    float t;
-    float key; // for crossings where the segment enters the sector: the extra way to the plane
-    std::uint32_t surface;
-    bool inPlane;
-};
-
-// a before b: a smaller t, or the same t and a key smaller beyond rounding.
-bool Before(const Crossing& a, const Crossing& b) {
-    return a.t < b.t || (a.t == b.t && a.key + std::fabs(a.key) * 1e-6f < b.key);
-}
-
-// Every plane of the sector the segment leaves through.
-std::vector<Crossing> Crossings(const LightingResources& r, const SSector& sector, float3 o,
-                                float3 d, float3 inward, float entered) {
-    std::vector<Crossing> all;
-    for (std::uint32_t i = sector.nFirstSurface; i < sector.nFirstSurface + sector.nNumSurfaces;
-         ++i) {
-        const SSurface& s = r.aSurfaces[i];
-        if (static_cast<std::int32_t>(s.nNumVertices) <= 0) {
-            continue;
-        }
-        const float3 n = xyz(s.normal);
-        const float nd = dot(n, d);
-        if (!(nd < 0.0f)) {
-            continue;
-        }
-        const float ds = dot(n, o - Corner(r, s, 0));
-        const float de = ds + nd;
-        if (!(de <= 1e-5f)) {
-            continue;
-        }
-        const bool inPlane = std::fabs(ds) <= 1e-5f && std::fabs(de) <= 1e-5f;
-        if (inPlane && dot(n, inward) > 0.0f) {
-            continue; // along the plane, inside
-        }
-        const float infinity = std::numeric_limits<float>::infinity();
-        Crossing c{ds / -nd, infinity, i, inPlane};
-        if (inPlane || ds + entered * nd <= 1e-5f) {
-            c.t = entered;
-            c.key = dot(n, inward) / -nd;
-        } else if (c.t < entered) {
-            c.t = entered;
-        }
-        if (c.t < infinity) {
-            all.push_back(c);
-        }
+// Where the segment leaves the sector through surface i: false when it does not leave through
+// that plane; otherwise t, and whether the segment lies in the plane.
+bool CrossesPlane(const LightingResources& r, const SSurface& s, float3 o, float3 d, float3 inward,
+                  float entered, float& t, bool& inPlane) {
+    if (static_cast<std::int32_t>(s.nNumVertices) <= 0) {
+        return false;
     }
-    return all;
+    const float3 n = xyz(s.normal);
+    const float nd = dot(n, d);
+    if (!(nd < 0.0f)) {
+        return false;
+    }
+    const float ds = dot(n, o - Corner(r, s, 0));
+    const float de = ds + nd;
+    if (!(de <= 1e-5f)) {
+        return false;
+    }
+    inPlane = std::fabs(ds) <= 1e-5f && std::fabs(de) <= 1e-5f;
+    if (inPlane) {
+        t = entered;
+        return !(dot(n, inward) > 0.0f); // along the plane, inside: not crossed
+    }
+    t = std::max(ds / -nd, entered);
+    return t < std::numeric_limits<float>::infinity();
 }
 
-// The exit: the crossings in order (each time the first, in the sector's order, that no other
-// comes before), the first whose polygon holds it, else the nearest within 1e-3.
+// The exit: the first surface in the sector's order whose polygon holds its crossing, else the
+// nearest within 1e-3.
 bool Exit(const LightingResources& r, const SSector& sector, float3 o, float3 d, float3 inward,
-          float entered, Crossing& exit) {
-    std::vector<Crossing> left = Crossings(r, sector, o, d, inward, entered);
+          float entered, std::uint32_t& surface, float& at) {
     bool found = false;
     float nearest = 1e-3f;
-    while (!left.empty()) {
-        std::size_t first = 0;
-        for (std::size_t k = 1; k < left.size(); ++k) {
-            if (Before(left[k], left[first])) {
-                first = k;
-            }
+    for (std::uint32_t i = sector.nFirstSurface; i < sector.nFirstSurface + sector.nNumSurfaces;
+         ++i) {
+        float t = 0;
+        bool inPlane = false;
+        if (!CrossesPlane(r, r.aSurfaces[i], o, d, inward, entered, t, inPlane)) {
+            continue;
         }
-        const Crossing c = left[first];
-        left.erase(left.begin() + std::ptrdiff_t(first));
-        if (c.inPlane) {
-            exit = c;
-            return true;
-        }
-        const PolygonTest test = TestEdges(r, r.aSurfaces[c.surface], o, d, c.t);
+        const PolygonTest test = inPlane ? PolygonTest{} : TestEdges(r, r.aSurfaces[i], o, d, t);
         if (test.holds) {
-            exit = c;
+            surface = i;
+            at = t;
             return true;
         }
         if (test.outside <= nearest && (!found || test.outside < nearest)) {
-            exit = c;
+            surface = i;
+            at = t;
             nearest = test.outside;
             found = true;
         }
@@ -177,12 +147,13 @@ bool ReferenceTraceSegment(const LightingResources& r, SRayPayload& payload, std
     payload.hitPos = origin;
     payload.attenuation = Splat(1.0f);
     while (current >= 0 && current != previous && recurse < kMaxRecursion) {
-        Crossing exit{};
-        if (!Exit(r, r.aSectors[current], origin, delta, inward, entered, exit)) {
+        std::uint32_t surface = 0;
+        float t = 0;
+        if (!Exit(r, r.aSectors[current], origin, delta, inward, entered, surface, t)) {
             return false;
         }
-        const float3 hit = origin + delta * exit.t;
-        const auto hitSurface = static_cast<std::int32_t>(exit.surface);
+        const float3 hit = origin + delta * t;
+        const auto hitSurface = static_cast<std::int32_t>(surface);
         payload.nHitSurfaceIndex = hitSurface;
         payload.hitPos = hit;
         previous = current;
@@ -206,7 +177,7 @@ bool ReferenceTraceSegment(const LightingResources& r, SRayPayload& payload, std
                 }
             }
             ++recurse;
-            entered = exit.t;
+            entered = t;
         }
     }
     return payload.nHitSurfaceIndex >= 0;
