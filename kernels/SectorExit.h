@@ -24,6 +24,7 @@
 #include "kernels/KernelResources.h"
 #include "scene/GpuTypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 

@@ -169,4 +169,39 @@ TEST(TraceRay, AtATieTheAdjoinWins) {
     EXPECT_EQ(surface, level.Surface(0, Ceiling));
 }
 
+// A ray from a corner of a room starts on the three planes through it: heading out of one of
+// them, it meets that wall where it starts; lying in the floor (here sinking a hair below it on
+// its way), it runs on inside the room, to the far wall or to its end; without a way into the
+// room given, a segment lying in the floor crosses it where it starts.
+TEST(TraceRay, ARayFromACornerStaysInItsRoom) {
+    RecordLevelBuilder b;
+    b.AddRoom({0, 0, 0}, {4, 3, 2});
+    auto level = b.Build();
+    const LightingResources r = level.Resources();
+    const float3 corner{0, 0, 0};
+    const float3 inward = SectorInward(r, 0, corner);
+    EXPECT_GT(inward.x, 0.0f);
+    EXPECT_GT(inward.y, 0.0f);
+    EXPECT_GT(inward.z, 0.0f);
+
+    SRayPayload p{};
+    ASSERT_TRUE(TraceSegment(r, p, 0, corner, {-1, 0.5f, 0.5f}, inward)); // into the wall x = 0
+    EXPECT_EQ(p.nHitSurfaceIndex, level.Surface(0, fixture::WallX0));
+    EXPECT_EQ(p.hitPos.x, 0.0f);
+    EXPECT_EQ(p.hitPos.y, 0.0f);
+    EXPECT_EQ(p.hitPos.z, 0.0f);
+
+    const float3 alongFloor{8, 3, -1e-6f};
+    ASSERT_TRUE(TraceSegment(r, p, 0, corner, alongFloor, inward));
+    EXPECT_EQ(p.nHitSurfaceIndex, level.Surface(0, WallX1));
+    EXPECT_FLOAT_EQ(p.hitPos.x, 4.0f);
+    EXPECT_FLOAT_EQ(p.hitPos.y, 1.5f);
+
+    const float3 shortAlongFloor{0.8f, 0.3f, -1e-6f};
+    EXPECT_FALSE(TraceSegment(r, p, 0, corner, shortAlongFloor, inward));
+    ASSERT_TRUE(TraceRay(r, p, 0, corner, corner + shortAlongFloor));
+    EXPECT_EQ(p.nHitSurfaceIndex, level.Surface(0, fixture::Floor));
+    EXPECT_EQ(p.hitPos.x, 0.0f);
+}
+
 } // namespace
