@@ -4,6 +4,7 @@
 
 #include "LevelFixture.h"
 #include "kernels/Baking.h"
+#include "kernels/Indirect.h"
 #include "kernels/PointLight.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/WalkGeometry.h"
@@ -82,6 +83,31 @@ TEST_P(LevelAnywhere, EveryCornerOfAClosedGlowingRoomSeesOnlyItsGlow) {
         for (const float c : {light.x, light.y, light.z, light.w}) {
             EXPECT_NEAR(c, 1.0f, 1e-5f) << "corner " << v;
         }
+    }
+}
+
+// The same room of albedo 0.5, glowing with 1, after three bounces: every corner holds
+// 1 + a + a^2 + a^3, as a closed room must, and nothing is lost on the way.
+TEST_P(LevelAnywhere, AClosedGlowingRoomKeepsEveryBounce) {
+    RecordLevelBuilder b;
+    b.AddRoom(At(0, 0, 0), At(5, 4, 3));
+    for (int f = 0; f < kFaceCount; ++f) {
+        b.FaceOf(0, Face(f)).emissive = {1, 1, 1, 1};
+        b.FaceOf(0, Face(f)).albedo = {0.5f, 0.5f, 0.5f, 0.5f};
+    }
+    BuiltLevel level = b.Build();
+    level.info.nBakeFlags = ELightBake_Emissive;
+    level.info.nSkyEmissiveRays = 256;
+    level.info.nIndirectRays = 256;
+    Dispatch(level, WalkKind(), SkyEmissiveGroup);
+    level.colors = level.accumulation;
+    for (int bounce = 0; bounce < 3; ++bounce) {
+        std::fill(level.colorsWrite.begin(), level.colorsWrite.end(), float4{0, 0, 0, 0});
+        Dispatch(level, WalkKind(), IndirectGroup);
+        level.colors = level.colorsWrite;
+    }
+    for (std::size_t v = 0; v < level.vertices.size(); ++v) {
+        EXPECT_NEAR(level.accumulation[v].x, 1.875f, 1e-5f) << "corner " << v;
     }
 }
 
