@@ -88,8 +88,8 @@ float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceI
 
 // Whether p lies within kEdgeTolerance (a distance) of every edge of the surface's polygon.
 bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p);
-// Whether the segment crosses or reaches the surface's plane on its way out (from the normal's
-// side) at a point of its polygon; hit is that point.
+// Whether the segment crosses or reaches the surface's plane (either way) at a point its polygon
+// holds; hit is that point (the start for a segment lying in the plane), written even when not.
 bool IsSurfCrossed(const LightingResources& r, std::int32_t surfaceIndex, float3 start, float3 end,
                    float3& hit);
 // Where the segment leaves the sector (see SectorExit.h).
@@ -97,15 +97,15 @@ bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 
                    float3& hit, std::int32_t& hitSurface);
 
 // Walks the segment from origin to origin + delta, sector to sector; true when a surface stops
-// it. The kernels give a ray from a vertex the vertex itself as its origin, the exact vector to
+// it. The kernels give a ray from a vertex the vertex itself as its origin (so that it starts in
+// the vertex's sector, wherever the vertex sits on its edges and corners), the exact vector to
 // its end (a direction times kSkyDistance, or the way to a light) and SectorInward's way into
-// the vertex's sector, which decides between the planes the ray leaves through where it starts
-// (see SectorExit.h).
+// the vertex's sector, on whose side a ray lying in a plane runs (see SectorExit.h).
 bool TraceSegment(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
                   float3 origin, float3 delta, float3 inward,
                   EReflection reflection = EReflection::Skip);
 
-// TraceSegment from start to end, with no way into the sector given (planes left at the start
-// are taken in the sector's order).
+// TraceSegment from start to end, with no way into the sector given (a segment lying in a plane
+// crosses it where it starts).
 bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
               float3 start, float3 end, EReflection reflection = EReflection::Skip);
