@@ -124,12 +124,15 @@ bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::str
         return WriteFileAtomically(out, text, error, inputs);
     }
     const std::vector<unsigned char>& bytes = model.buffers.front().data;
-    const fs::path bin = GltfBufferFileFor(out, bytes);
+    // Written through a link, the .gltf lands where the link leads: its buffer goes beside it
+    // there, where the relative URI finds it.
+    const fs::path placed = WriteTarget(out);
+    const fs::path bin = GltfBufferFileFor(placed, bytes);
     nlohmann::json json = nlohmann::json::parse(text);
     json["buffers"] = nlohmann::json::array(
         {{{"byteLength", bytes.size()}, {"uri", PercentEncodeUri(bin.filename().string())}}});
     text = json.dump(2);
-    const fs::path oldBin = OldBufferOf(out);
+    const fs::path oldBin = OldBufferOf(placed);
     const OutputFile files[] = {
         {bin, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())},
         {out, text},

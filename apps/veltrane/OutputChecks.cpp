@@ -1,23 +1,12 @@
 #include "apps/veltrane/OutputChecks.h"
 
+#include "apps/veltrane/ErrorLine.h"
 #include "refhost/files/AtomicFile.h"
 
 #include <iostream>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> CommandInputs(const fs::path& level, const fs::path& project) {
-    std::vector<fs::path> inputs = {level};
-    for (const char* folder : {"cmp", "mat", "cog"}) {
-        std::error_code fault;
-        for (fs::directory_iterator it(project / folder, fault), end; !fault && it != end;
-             it.increment(fault)) {
-            inputs.push_back(it->path());
-        }
-    }
-    return inputs;
-}
 
 bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
                          const std::vector<fs::path>& inputs) {
@@ -35,7 +24,7 @@ bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
             }
         }
         if (!problem.empty()) {
-            std::cout << "error: " << outputs[i].string() << ": " << problem << std::endl;
+            ErrorLine() << outputs[i].string() << ": " << problem << std::endl;
             ok = false;
         }
     }

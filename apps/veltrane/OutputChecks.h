@@ -7,10 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-// The level and the resource files of its project (cmp/, mat/ and cog/), as far as they exist.
-std::vector<std::filesystem::path> CommandInputs(const std::filesystem::path& level,
-                                                 const std::filesystem::path& project);
-
 // Prints "error: PATH: reason" for each output that may not be written and returns false when
 // there was one.
 bool CheckCommandOutputs(const std::vector<std::filesystem::path>& outputs,

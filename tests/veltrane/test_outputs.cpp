@@ -47,21 +47,38 @@ struct OutputCase {
     std::function<bool(const fs::path& level, const fs::path& target, std::string& skip)> prepare;
     bool targetIsLevel; // the output named is the level file itself
     const char* reason;
+    bool namesTheLevel = false; // the output is the level under some name
 };
 
 std::vector<OutputCase> OutputCases() {
     return {
         {"the_level_itself", [](const fs::path&, const fs::path&, std::string&) { return true; },
-         true, "it is the input file"},
+         true, "it is the input file", true},
         {"hard_link_to_the_level",
          [](const fs::path& level, const fs::path& target, std::string&) {
              fs::create_hard_link(level, target);
              return true;
          },
-         false, "it is the input file"},
+         false, "it is the input file", true},
         {"symbolic_link_to_the_level",
          [](const fs::path& level, const fs::path& target, std::string&) {
              fs::create_symlink(level.filename(), target);
+             return true;
+         },
+         false, "it is the input file", true},
+        {"read_only_file",
+         [](const fs::path& level, const fs::path& target, std::string&) {
+             fs::copy_file(level, target);
+             fs::permissions(target, fs::perms::owner_read | fs::perms::group_read |
+                                         fs::perms::others_read);
+             return true;
+         },
+         false, "it is read-only (mode 0444)"},
+        {"symbolic_link_to_a_colormap",
+         [](const fs::path& level, const fs::path& target, std::string&) {
+             fs::create_directory(level.parent_path() / "cmp");
+             WriteBytes(level.parent_path() / "cmp" / "demo.cmp", "not a real colormap");
+             fs::create_symlink("cmp/demo.cmp", target);
              return true;
          },
          false, "it is the input file"},
@@ -88,6 +105,7 @@ struct Command {
     const char* name;
     const char* outputName;
     std::vector<std::string> (*args)(const fs::path& level, const fs::path& out);
+    bool savesTheLevel = false; // its -o is where the level is saved
 };
 
 const Command kCommands[] = {
@@ -104,7 +122,8 @@ const Command kCommands[] = {
      [](const fs::path& level, const fs::path& out) {
          return std::vector<std::string>{"bake",       level.string(), "-o",
                                          out.string(), "--threads",    "1"};
-     }},
+     },
+     true},
     {"bake_png", "out.png",
      [](const fs::path& level, const fs::path& out) {
          return std::vector<std::string>{"bake",       level.string(), "--png",
@@ -114,6 +133,9 @@ const Command kCommands[] = {
 
 class OutputCaseTest : public ::testing::TestWithParam<OutputCase> {};
 
+// Refused by every command, before any work and with nothing changed; except that a command
+// which saves the level takes an -o naming the level itself, by any name, as no -o: it saves the
+// level over itself (through a link, where the link leads).
 TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
     const OutputCase& c = GetParam();
     for (const Command& command : kCommands) {
@@ -135,12 +157,19 @@ TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
 
         const VeltraneRun run = RunVeltrane(command.args(level, target));
         SCOPED_TRACE(run.output);
+        EXPECT_EQ(fs::symlink_status(target).type(), kind);
+        EXPECT_EQ(FolderNames(scratch.Path()), before);
+        if (c.namesTheLevel && command.savesTheLevel) {
+            EXPECT_EQ(run.status, 0);
+            const std::string saved = ReadBytes(level);
+            EXPECT_NE(saved, text);
+            EXPECT_NE(saved.find("\"light\""), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(LineStarting(run.output, "error: " + target.string() + ": ").find(c.reason),
                   std::string::npos);
         EXPECT_EQ(ReadBytes(level), text);
-        EXPECT_EQ(fs::symlink_status(target).type(), kind);
-        EXPECT_EQ(FolderNames(scratch.Path()), before);
         // Refused before any work: nothing was baked or drawn.
         EXPECT_EQ(run.output.find("queued for baking"), std::string::npos);
     }
