@@ -50,6 +50,19 @@ struct OutputCase {
     bool namesTheLevel = false; // the output is the level under some name
 };
 
+// Makes the project resource `name` (its contents matter not: it is never read) and the output
+// a symbolic link to it.
+std::function<bool(const fs::path&, const fs::path&, std::string&)>
+LinkToResource(const std::string& name) {
+    return [name](const fs::path& level, const fs::path& target, std::string&) {
+        const fs::path resource = level.parent_path() / name;
+        fs::create_directories(resource.parent_path());
+        WriteBytes(resource, "a resource of the level's project");
+        fs::create_symlink(name, target);
+        return true;
+    };
+}
+
 std::vector<OutputCase> OutputCases() {
     return {
         {"the_level_itself", [](const fs::path&, const fs::path&, std::string&) { return true; },
@@ -74,14 +87,12 @@ std::vector<OutputCase> OutputCases() {
              return true;
          },
          false, "it is read-only (mode 0444)"},
-        {"symbolic_link_to_a_colormap",
-         [](const fs::path& level, const fs::path& target, std::string&) {
-             fs::create_directory(level.parent_path() / "cmp");
-             WriteBytes(level.parent_path() / "cmp" / "demo.cmp", "not a real colormap");
-             fs::create_symlink("cmp/demo.cmp", target);
-             return true;
-         },
-         false, "it is the input file"},
+        {"symbolic_link_to_a_colormap", LinkToResource("cmp/demo.cmp"), false,
+         "it is the input file"},
+        {"symbolic_link_to_a_material", LinkToResource("mat/stone.mat"), false,
+         "it is the input file"},
+        {"symbolic_link_to_a_cog_script", LinkToResource("cog/door.cog"), false,
+         "it is the input file"},
         {"fifo",
          [](const fs::path&, const fs::path& target, std::string&) {
              return ::mkfifo(target.c_str(), 0644) == 0;
