@@ -70,12 +70,12 @@ void TraceStream(RTCScene scene, RTCIntersectContextFlags flags, const BenchRay*
 } // namespace
 
 BulkHit BulkAnswer(bool hit, float tfar, const BenchRay& ray) {
-    return {hit, hit ? tfar * length(ray.end - ray.start) : 0.0f};
+    return {hit, hit ? tfar * length(ray.delta) : 0.0f};
 }
 
 RTCRayHit MakeRayHit(const BenchRay& ray) {
     RTCRayHit rh{};
-    const float3 dir = ray.end - ray.start;
+    const float3 dir = ray.delta;
     rh.ray.org_x = ray.start.x;
     rh.ray.org_y = ray.start.y;
     rh.ray.org_z = ray.start.z;

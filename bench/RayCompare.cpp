@@ -31,8 +31,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The kernel's rays of one vertex: its GenRay set in the vertex's tangent frame, started
-// kRayBias behind the vertex and kSkyDistance long.
+// The kernel's rays of one vertex: its GenRay set in the vertex's tangent frame, from the vertex
+// and kSkyDistance long.
 void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay>& rays) {
     SVertexData vd;
     if (!GetVertexData(r, vd, v)) {
@@ -40,9 +40,10 @@ void AppendRays(const LightingResources& r, std::int32_t v, std::vector<BenchRay
     }
     const auto m = static_cast<std::uint32_t>(r.g_levelInfo->nSkyEmissiveRays);
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
+    const float3 inward = SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex);
     for (std::uint32_t n = 0; n < m; ++n) {
         const float3 d = ToWorld(frame, GenRay(n, m));
-        rays.push_back({vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, vd.nSectorIndex});
+        rays.push_back({vd.vertex, d * kSkyDistance, vd.nSectorIndex, inward});
     }
 }
 
@@ -65,7 +66,7 @@ BulkHit WalkAnswer(const SRayPayload& payload, bool stopped, const BenchRay& ray
 // The single-ray walk.
 Outcome Walk(const LightingResources& r, const BenchRay& ray) {
     SRayPayload payload{};
-    const bool stopped = TraceRay(r, payload, ray.sector, ray.start, ray.end);
+    const bool stopped = TraceSegment(r, payload, ray.sector, ray.start, ray.delta, ray.inward);
     return WalkOutcome(payload, stopped, ray);
 }
 
@@ -76,7 +77,7 @@ template <class Give>
 void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, std::size_t first,
                 std::size_t last, Give&& give) {
     struct Buffers {
-        std::vector<float3> starts, ends;
+        std::vector<float3> starts, deltas;
         std::vector<SRayPayload> payloads;
         std::unique_ptr<bool[]> stopped;
         std::size_t stoppedSize = 0;
@@ -84,7 +85,7 @@ void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, s
     thread_local Buffers b;
     const auto count = std::uint32_t(last - first);
     b.starts.resize(count);
-    b.ends.resize(count);
+    b.deltas.resize(count);
     b.payloads.resize(count);
     if (b.stoppedSize < count) {
         b.stopped.reset(new bool[count]);
@@ -92,11 +93,11 @@ void WalkVertex(const LightingResources& r, const std::vector<BenchRay>& rays, s
     }
     for (std::uint32_t k = 0; k < count; ++k) {
         b.starts[k] = rays[first + k].start;
-        b.ends[k] = rays[first + k].end;
+        b.deltas[k] = rays[first + k].delta;
     }
     bool* const stopped = b.stopped.get();
-    TraceRays(r, rays[first].sector, count, b.starts.data(), b.ends.data(), b.payloads.data(),
-              stopped, EReflection::Skip, CachedRayOrder(count));
+    TraceRays(r, rays[first].sector, count, b.starts.data(), b.deltas.data(), rays[first].inward,
+              b.payloads.data(), stopped, EReflection::Skip, CachedRayOrder(count));
     for (std::uint32_t k = 0; k < count; ++k) {
         give(first + k, b.payloads[k], stopped[k]);
     }
@@ -111,7 +112,7 @@ bool SameBits(const Outcome& a, const Outcome& b) {
 Outcome OutcomeOf(const RTCRayHit& rh, const BenchRay& ray) {
     Outcome o;
     o.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-    o.distance = o.hit ? rh.ray.tfar * length(ray.end - ray.start) : 0.0f;
+    o.distance = o.hit ? rh.ray.tfar * length(ray.delta) : 0.0f;
     return o;
 }
 
@@ -127,9 +128,9 @@ struct FrontContext {
 
 // The walk counts a surface only where the segment crosses it from its front (leaving the
 // sector); the filter applies the same rule to the BVH tracer's hits. The walk also starts in the
-// vertex's own sector, although the biased start lies a hair behind the vertex's surface: in the
-// sector on the other side of a wall or floor, whose own surface there (back to back with the
-// vertex's) the BVH tracer would hit at once. Hits on other sectors' surfaces within the start
+// vertex's own sector, although its start lies on the vertex's surface and so also on the
+// surface of the sector on the other side of a wall or floor (back to back with the vertex's),
+// which the BVH tracer would hit at once. Hits on other sectors' surfaces within the start
 // tolerance are skipped for that reason.
 void KeepFrontHits(const RTCFilterFunctionNArguments* args) {
     const auto* front = reinterpret_cast<const FrontContext*>(args->context);
@@ -145,7 +146,7 @@ void KeepFrontHits(const RTCFilterFunctionNArguments* args) {
     }
 }
 
-// The same segment as the walk's, from its biased start in the vertex's sector, with back-side
+// The same segment as the walk's, from the vertex in the vertex's sector, with back-side
 // hits filtered out.
 Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     FrontContext front{};
@@ -154,14 +155,14 @@ Outcome IntersectFront(const EmbreeScene& embree, const BenchRay& ray) {
     front.normals = embree.TriangleNormals().data();
     front.sectors = embree.TriangleSectors().data();
     front.startSector = ray.sector;
-    front.length = length(ray.end - ray.start);
+    front.length = length(ray.delta);
     RTCRayHit rh = MakeRayHit(ray);
     rh.ray.tnear = 0.0f;
     rtcIntersect1(embree.FilteredScene(), &front.context, &rh);
     Outcome o = OutcomeOf(rh, ray);
     if (o.hit) {
         o.surface = embree.TriangleSurfaces()[rh.hit.primID];
-        o.point = ray.start + (ray.end - ray.start) * rh.ray.tfar;
+        o.point = ray.start + ray.delta * rh.ray.tfar;
     }
     return o;
 }
@@ -194,7 +195,7 @@ bool FlipsWhenMoved(const LightingResources& r, const EmbreeScene& embree, const
     for (int axis = 0; axis < 3; ++axis) {
         for (const float sign : {-1.0f, 1.0f}) {
             BenchRay moved = ray;
-            float* end[3] = {&moved.end.x, &moved.end.y, &moved.end.z};
+            float* end[3] = {&moved.delta.x, &moved.delta.y, &moved.delta.z};
             *end[axis] += sign * kNudge;
             if (differs(Walk(r, moved), walk) || differs(IntersectFront(embree, moved), hit)) {
                 return true;
@@ -219,7 +220,7 @@ double EdgeDistance(const SceneArrays& scene, std::int32_t surface, float3 p) {
 }
 
 // Whether the tolerances explain why the tracers differ on a ray decided at its own corner: the
-// walk finds no exit there (the biased start lies a hair outside two planes of its sector), or
+// walk finds no exit there, or
 // the segment lies in a surface's plane (the walk stops at once), or the surface that stopped
 // the ray there is crossed within kStartTolerance of its polygon's edge.
 bool StartGrazeExplained(const SceneArrays& scene, const BenchRay& ray, const Outcome& walk,
@@ -296,7 +297,8 @@ void TimeOneThread(const LightingResources& r, const EmbreeScene& embree, const 
     const auto walkSingleRays = [&] {
         for (std::size_t i = 0; i < n; ++i) {
             SRayPayload payload{};
-            const bool stopped = TraceRay(r, payload, rays[i].sector, rays[i].start, rays[i].end);
+            const bool stopped = TraceSegment(r, payload, rays[i].sector, rays[i].start,
+                                              rays[i].delta, rays[i].inward);
             answers.singleHits[i] = WalkAnswer(payload, stopped, rays[i]);
         }
     };

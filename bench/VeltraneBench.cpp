@@ -4,12 +4,16 @@
 // one-ray query, and against the fastest of its bulk modes on each level.
 //
 // Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake] [--default-bake-only]
+//                       [--anywhere]
 //   --full        every vertex of every level, and bakes up to about 100,000 vertices
 //   --blocks N    sampled blocks of 256 vertices per level (default 8)
 //   --level NAME  only that level of the ray and pass tables (rooms-300 … small-10000)
 //   --no-bake     skip the whole-bake tables (and the default bake with either walk)
 //   --default-bake-only  only the default bake with either walk
+//   --anywhere    only the default bake of rooms-300 where it is generated and moved by
+//                 (1000, 700, 300), and the largest change of a corner's light
 
+#include "Anywhere.h"
 #include "BakeScaling.h"
 #include "EmbreeScene.h"
 #include "PassRates.h"
@@ -41,6 +45,7 @@ struct Options {
     std::string level; // empty: every level
     bool bake = true;
     bool defaultBakeOnly = false;
+    bool anywhere = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -56,9 +61,11 @@ Options ParseOptions(int argc, char** argv) {
             o.bake = false;
         } else if (std::strcmp(argv[i], "--default-bake-only") == 0) {
             o.defaultBakeOnly = true;
+        } else if (std::strcmp(argv[i], "--anywhere") == 0) {
+            o.anywhere = true;
         } else {
             std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
-                                 "[--no-bake] [--default-bake-only]\n");
+                                 "[--no-bake] [--default-bake-only] [--anywhere]\n");
             std::exit(2);
         }
     }
@@ -293,6 +300,13 @@ int main(int argc, char** argv) {
                 options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
     if (options.defaultBakeOnly) {
         ReportDefaultBakes();
+        return 0;
+    }
+    if (options.anywhere) {
+        const Vec3d by{1000, 700, 300};
+        std::printf("largest change of a corner's light when the level moves by (%g, %g, %g): "
+                    "%.3f%%\n",
+                    by.x, by.y, by.z, 100.0 * LargestChangeWhenMoved(by));
         return 0;
     }
 

@@ -30,7 +30,8 @@ bool AmbientFactor(const LightingResources& r, const SVertexData& vd, const SLig
     float4 transmission = Splat(1.0f);
     if ((light.nFlags & ELight_NotBlocked) == 0 && light.nSectorIndex != vd.nSectorIndex) {
         SRayPayload payload{};
-        if (TraceRay(r, payload, vd.nSectorIndex, vd.vertex + l * kRayBias, lightPos)) {
+        if (TraceSegment(r, payload, vd.nSectorIndex, vd.vertex, l,
+                         SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex))) {
             return false; // blocked
         }
         transmission = payload.attenuation;

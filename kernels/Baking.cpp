@@ -30,6 +30,7 @@ float3 VertexPosition(const LightingResources& r, std::uint32_t vertexIndex) {
     return xyz(r.aVertices[vertexIndex].position);
 }
 
+// Every edge of the polygon within kEdgeTolerance of p, measured from the first corner.
 bool PointOnSurface(const LightingResources& r, const SSurface& s, float3 p) {
     const std::uint32_t count = s.nNumVertices;
     if (count == 0) {
@@ -37,11 +38,12 @@ bool PointOnSurface(const LightingResources& r, const SSurface& s, float3 p) {
     }
     const float3 n = xyz(s.normal);
     const float3 first = VertexPosition(r, s.nFirstVertex);
+    const float3 h = p - first;
     float3 v1 = first;
     for (std::uint32_t i = 0; i < count; ++i) {
         // Each corner is read once: the end of one edge is the start of the next.
         const float3 v2 = i + 1 == count ? first : VertexPosition(r, s.nFirstVertex + i + 1);
-        if (dot(cross(n, v2 - v1), p - v1) < kEdgeTolerance) {
+        if (EdgeDistance(EdgeFrame(n, first, v1, v2), h) < -kEdgeTolerance) {
             return false;
         }
         v1 = v2;
@@ -57,8 +59,10 @@ bool SurfCrossed(const LightingResources& r, const SSurface& s, float3 start, fl
     }
     const float3 n = xyz(s.normal);
     const float3 p0 = VertexPosition(r, s.nFirstVertex);
+    const float3 d = end - start;
+    const float nd = dot(n, d);
     const float ds = dot(n, start - p0);
-    const float de = dot(n, end - p0);
+    const float de = ds + nd;
     if ((ds > kPlaneTolerance && de > kPlaneTolerance) ||
         (ds < -kPlaneTolerance && de < -kPlaneTolerance)) {
         return false;
@@ -67,66 +71,74 @@ bool SurfCrossed(const LightingResources& r, const SSurface& s, float3 start, fl
         hit = start; // the segment lies in the plane
         return true;
     }
-    const float t = ds / (ds - de);
-    hit = start + (end - start) * t;
-    return PointOnSurface(r, s, hit);
+    const float t = ds / -nd;
+    hit = LevelCrossing(start, d, t);
+    return PolygonHolds(r, s, start, d, t);
 }
 
-// The surface scan of one sector. Only surfaces that the segment crosses from their front (on
-// its way out) are candidates; one dot product rejects the others before any vertex is read.
-bool SectorExit(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
-                float3 direction, float3& hit, std::int32_t& hitSurface) {
-    const SSector& sector = r.aSectors[std::uint32_t(sectorIndex)];
+// The sector exit read from the records: the first crossing found with one pass over the
+// surfaces, then the polygon test of that one surface.
+SWalkExit PlainSectorExit(const LightingResources& r, std::uint32_t sectorIndex, float3 o, float3 d,
+                          float3 inward, float t0) {
+    const SSector& sector = r.aSectors[sectorIndex];
     const std::uint32_t first = sector.nFirstSurface;
     const std::uint32_t last = first + sector.nNumSurfaces;
+    SPlaneCrossing best{kNoCrossing, kNoCrossing, false};
+    std::uint32_t bestSurface = 0;
     for (std::uint32_t i = first; i < last; ++i) {
         const SSurface& s = r.aSurfaces[i];
-        if (!(dot(xyz(s.normal), direction) < 0.0f)) {
-            continue;
+        if (static_cast<std::int32_t>(s.nNumVertices) <= 0) {
+            continue; // never crossed
         }
-        if (SurfCrossed(r, s, start, end, hit)) {
-            hitSurface = static_cast<std::int32_t>(i);
-            return true;
+        const SPlaneCrossing c =
+            CrossPlane(xyz(s.normal), VertexPosition(r, s.nFirstVertex), o, d, inward, t0);
+        if (c.t < kNoCrossing && Precedes(c, best)) {
+            best = c;
+            bestSurface = i;
         }
     }
-    return false;
+    if (!(best.t < kNoCrossing)) {
+        return {o, 0.0f, -1, -1, 0};
+    }
+    const SSurface& s = r.aSurfaces[bestSurface];
+    if (best.inPlane || PolygonHolds(r, s, o, d, best.t)) {
+        return {LevelCrossing(o, d, best.t), best.t, static_cast<std::int32_t>(bestSurface),
+                s.nAdjoinSector, s.nFlags};
+    }
+    return ResolveSectorExit(r, sectorIndex, o, d, inward, t0);
 }
 
-// Inlined into TraceRay so that each of its CPU builds has the walk's loop in its own code.
+// Inlined into TraceSegment so that each of its CPU builds has the walk's loop in its own code.
 template <EReflection kReflection, bool kPrepared>
 [[gnu::always_inline]] inline bool Walk(const LightingResources& r, SRayPayload& payload,
-                                        std::int32_t sectorIndex, float3 start, float3 end) {
+                                        std::int32_t sectorIndex, float3 origin, float3 delta,
+                                        float3 inward) {
     std::int32_t recurse = 0;
     std::int32_t current = sectorIndex;
     std::int32_t previous = -1;
+    float entered = 0.0f; // where the segment entered the current sector
     payload.nHitSurfaceIndex = -1;
-    payload.hitPos = start;
+    payload.hitPos = origin;
     payload.attenuation = Splat(1.0f);
-    const float3 direction = end - start;
 
     while (current >= 0 && current != previous && recurse < kMaxRecursion) {
-        SWalkExit exit{start, -1, -1, 0};
-        if constexpr (kPrepared) {
-            exit = PreparedSectorExit(*r.walk, std::uint32_t(current), start, end, direction);
-        } else if (SectorExit(r, current, start, end, direction, exit.hit, exit.surface)) {
-            const SSurface& s = r.aSurfaces[std::uint32_t(exit.surface)];
-            exit.adjoin = s.nAdjoinSector;
-            exit.flags = s.nFlags;
-        }
-        const std::int32_t hitSurface = exit.surface;
-        const float3 hit = exit.hit;
-        if (hitSurface < 0) {
+        const SWalkExit exit =
+            kPrepared ? PreparedSectorExit(r, *r.walk, std::uint32_t(current), origin, delta,
+                                           inward, entered)
+                      : PlainSectorExit(r, std::uint32_t(current), origin, delta, inward, entered);
+        if (exit.surface < 0) {
             return false; // the segment ends inside this sector
         }
-        payload.nHitSurfaceIndex = hitSurface;
-        payload.hitPos = hit;
+        payload.nHitSurfaceIndex = exit.surface;
+        payload.hitPos = exit.hit;
         previous = current;
         current = exit.adjoin;
         if (current < 0) {
             continue; // a solid surface: the loop ends
         }
-        CrossAdjoin<kReflection>(r, payload, hitSurface, exit.flags, hit);
+        CrossAdjoin<kReflection>(r, payload, exit.surface, exit.flags, exit.hit);
         ++recurse;
+        entered = exit.t;
     }
     return payload.nHitSurfaceIndex >= 0;
 }
@@ -265,127 +277,6 @@ const std::uint16_t* CachedRayOrder(std::uint32_t m) {
     return set != nullptr ? set->order.data() : nullptr;
 }
 
-namespace {
-
-// A corner as seen from the interpolated point: the unit direction to it and its distance (with
-// the guard added).
-struct SCornerView {
-    float3 direction;
-    float distance;
-};
-
-SCornerView ViewCorner(const LightingResources& r, std::uint32_t vertex, float3 p) {
-    const float3 w = VertexPosition(r, vertex) - p;
-    const float distance = length(w) + kInterpolationGuard;
-    return {w / distance, distance};
-}
-
-// tan(angle / 2) between two corner directions, as the mean-value weights use it.
-float TanHalfAngle(float3 a, float3 b) {
-    return length(cross(a, b)) / (1.0f + dot(a, b) + kInterpolationGuard);
-}
-
-// Mean-value weights: corner k's weight is (tan of the half angle to corner k - 1 + that to
-// corner k + 1) over its distance. Corner by corner, each corner's direction and each edge's
-// half-angle term computed once and handed on to the next corner.
-float4 InterpolateCornerByCorner(const LightingResources& r, const SSurface& s, float3 p) {
-    const std::uint32_t count = s.nNumVertices;
-    const SCornerView first = ViewCorner(r, s.nFirstVertex, p);
-    const float firstEdge =
-        TanHalfAngle(first.direction, ViewCorner(r, s.nFirstVertex + count - 1, p).direction);
-    SCornerView current = first;
-    float edgeBefore = firstEdge;
-    float4 sum = Splat(0.0f);
-    float weightSum = 0.0f;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const bool last = k + 1 == count;
-        const SCornerView next = last ? first : ViewCorner(r, s.nFirstVertex + k + 1, p);
-        const float edgeAfter = last ? firstEdge : TanHalfAngle(next.direction, current.direction);
-        const float weight = (edgeBefore + edgeAfter) / current.distance;
-        const float4 color = r.aVertexColors[s.nFirstVertex + k];
-        sum += color * weight;
-        weightSum += weight;
-        current = next;
-        edgeBefore = edgeAfter;
-    }
-    if (weightSum < kInterpolationGuard) {
-        return Splat(0.0f);
-    }
-    return sum / weightSum;
-}
-
-// Up to this many corners, the directions, edge terms and weights are computed four corners at a
-// time.
-constexpr std::uint32_t kLaneCorners = 64;
-
-// The same weights, four at a time, with every lane doing the scalar operations in the same order
-// (tan of the half angle is symmetric in its two directions, bit for bit); the sums then run
-// corner by corner as before.
-float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, float3 p) {
-    using namespace lanes;
-    const std::uint32_t count = s.nNumVertices;
-    // Room for the wrapped neighbour and for the last group's unused lanes.
-    constexpr std::uint32_t kSize = kLaneCorners + 8;
-    alignas(16) float wx[kSize], wy[kSize], wz[kSize];
-    alignas(16) float dx[kSize], dy[kSize], dz[kSize], distance[kSize];
-    alignas(16) float edge[kSize]; // edge[k + 1]: corners k and k + 1; edge[0]: the last one
-    for (std::uint32_t k = 0; k < count + 4; ++k) {
-        const float3 w = VertexPosition(r, s.nFirstVertex + (k < count ? k : 0)) - p;
-        wx[k] = w.x;
-        wy[k] = w.y;
-        wz[k] = w.z;
-    }
-    const Lanes guard = Splat4(kInterpolationGuard);
-    for (std::uint32_t k = 0; k < count; k += 4) {
-        const Lanes x = Load(wx + k), y = Load(wy + k), z = Load(wz + k);
-        const Lanes d = Sqrt(x * x + y * y + z * z) + guard;
-        Store(distance + k, d);
-        Store(dx + k, x / d);
-        Store(dy + k, y / d);
-        Store(dz + k, z / d);
-    }
-    // Corner 0's direction again after the last corner, so each corner's next is one load away.
-    for (std::uint32_t k = count; k < count + 5; ++k) {
-        dx[k] = dx[k - count];
-        dy[k] = dy[k - count];
-        dz[k] = dz[k - count];
-    }
-    const Lanes one = Splat4(1.0f);
-    for (std::uint32_t k = 0; k < count; k += 4) {
-        const Lanes ax = Load(dx + k), ay = Load(dy + k), az = Load(dz + k);
-        const Lanes bx = Load(dx + k + 1), by = Load(dy + k + 1), bz = Load(dz + k + 1);
-        const Lanes cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
-        const Lanes tan =
-            Sqrt(cx * cx + cy * cy + cz * cz) / (one + (ax * bx + ay * by + az * bz) + guard);
-        Store(edge + k + 1, tan);
-    }
-    edge[0] = edge[count];
-    float4 sum = Splat(0.0f);
-    float weightSum = 0.0f;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const float weight = (edge[k] + edge[k + 1]) / distance[k];
-        const float4 color = r.aVertexColors[s.nFirstVertex + k];
-        sum += color * weight;
-        weightSum += weight;
-    }
-    if (weightSum < kInterpolationGuard) {
-        return Splat(0.0f);
-    }
-    return sum / weightSum;
-}
-
-} // namespace
-
-float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
-    const SSurface& s = r.aSurfaces[std::uint32_t(surfaceIndex)];
-    const std::uint32_t count = s.nNumVertices;
-    if (r.aVertexColors.data() == nullptr || count == 0) {
-        return Splat(0.0f); // nothing bound reads as zero
-    }
-    return count <= kLaneCorners ? InterpolateFourAtATime(r, s, p)
-                                 : InterpolateCornerByCorner(r, s, p);
-}
-
 bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p) {
     return PointOnSurface(r, r.aSurfaces[std::uint32_t(surfaceIndex)], p);
 }
@@ -397,34 +288,42 @@ bool IsSurfCrossed(const LightingResources& r, std::int32_t surfaceIndex, float3
 
 bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
                    float3& hit, std::int32_t& hitSurface) {
-    return SectorExit(r, sectorIndex, start, end, end - start, hit, hitSurface);
+    const SWalkExit exit = PlainSectorExit(r, std::uint32_t(sectorIndex), start, end - start,
+                                           make_float3(0.0f, 0.0f, 0.0f), 0.0f);
+    if (exit.surface < 0) {
+        return false;
+    }
+    hit = exit.hit;
+    hitSurface = exit.surface;
+    return true;
 }
 
 namespace {
 
 // The walk with its loop inlined, once for each CPU build.
 [[gnu::always_inline]] inline bool TraceRayBody(const LightingResources& r, SRayPayload& payload,
-                                                std::int32_t sectorIndex, float3 start, float3 end,
+                                                std::int32_t sectorIndex, float3 origin,
+                                                float3 delta, float3 inward,
                                                 EReflection reflection) {
     if (r.walk != nullptr) {
         return reflection == EReflection::Gather
-                   ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, start, end)
-                   : Walk<EReflection::Skip, true>(r, payload, sectorIndex, start, end);
+                   ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, origin, delta, inward)
+                   : Walk<EReflection::Skip, true>(r, payload, sectorIndex, origin, delta, inward);
     }
     return reflection == EReflection::Gather
-               ? Walk<EReflection::Gather, false>(r, payload, sectorIndex, start, end)
-               : Walk<EReflection::Skip, false>(r, payload, sectorIndex, start, end);
+               ? Walk<EReflection::Gather, false>(r, payload, sectorIndex, origin, delta, inward)
+               : Walk<EReflection::Skip, false>(r, payload, sectorIndex, origin, delta, inward);
 }
 
 LANES_AVX2_BUILD bool TraceRayAvx2(const LightingResources& r, SRayPayload& payload,
-                                   std::int32_t sectorIndex, float3 start, float3 end,
-                                   EReflection reflection) {
-    return TraceRayBody(r, payload, sectorIndex, start, end, reflection);
+                                   std::int32_t sectorIndex, float3 origin, float3 delta,
+                                   float3 inward, EReflection reflection) {
+    return TraceRayBody(r, payload, sectorIndex, origin, delta, inward, reflection);
 }
 
 bool TraceRayBaseline(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
-                      float3 start, float3 end, EReflection reflection) {
-    return TraceRayBody(r, payload, sectorIndex, start, end, reflection);
+                      float3 origin, float3 delta, float3 inward, EReflection reflection) {
+    return TraceRayBody(r, payload, sectorIndex, origin, delta, inward, reflection);
 }
 
 // Chosen once, when the module loads.
@@ -432,7 +331,13 @@ const auto gTraceRay = lanes::UseAvx2Build() ? &TraceRayAvx2 : &TraceRayBaseline
 
 } // namespace
 
+bool TraceSegment(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
+                  float3 origin, float3 delta, float3 inward, EReflection reflection) {
+    return gTraceRay(r, payload, sectorIndex, origin, delta, inward, reflection);
+}
+
 bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
               float3 start, float3 end, EReflection reflection) {
-    return gTraceRay(r, payload, sectorIndex, start, end, reflection);
+    return gTraceRay(r, payload, sectorIndex, start, end - start, make_float3(0.0f, 0.0f, 0.0f),
+                     reflection);
 }

@@ -5,17 +5,20 @@
 // arrays and its arguments.
 
 #include "kernels/KernelResources.h"
+#include "kernels/SectorExit.h"
 #include "scene/GpuTypes.h"
 
 #include <cstdint>
 
 inline constexpr float kSkyDistance = 512.0f;          // length of direction rays
 inline constexpr float kSurfaceAlpha = 90.0f / 255.0f; // alpha of a translucent surface
-inline constexpr float kRayBias = -1e-4f;              // rays start this far behind their origin
 inline constexpr std::int32_t kMaxRecursion = 256;     // most adjoins one ray may cross
-inline constexpr float kPlaneTolerance = 1e-5f;        // a segment end this close is on a plane
-inline constexpr float kEdgeTolerance = -1e-4f;        // edge test slack (in edge-length units)
-inline constexpr float kInterpolationGuard = 1e-5f; // keeps light interpolation's divisions finite
+// Light interpolation: a point this close to a corner takes the corner's light, one this close
+// to an edge (in the sine of the angle the edge subtends) the blend of its two corners, and a
+// total weight below kLeastWeightSum gives no light.
+inline constexpr float kCornerSnap = 1e-6f;
+inline constexpr float kOnEdgeSine = 1e-6f;
+inline constexpr float kLeastWeightSum = 1e-5f;
 
 // The outcome of a ray walk.
 struct SRayPayload {
@@ -78,15 +81,31 @@ inline float3 ToWorld(const STangentFrame& f, float3 d) {
     return f.tangent * d.x + f.binormal * d.y + f.normal * d.z;
 }
 
-// aVertexColors interpolated over the surface's polygon with mean-value weights.
+// aVertexColors interpolated over the surface's polygon with mean-value weights: a corner's own
+// light at the corner, the linear blend of an edge's corners on the edge, and continuous in
+// between.
 float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceIndex, float3 p);
 
+// Whether p lies within kEdgeTolerance (a distance) of every edge of the surface's polygon.
 bool IsPointOnSurface(const LightingResources& r, std::int32_t surfaceIndex, float3 p);
+// Whether the segment crosses or reaches the surface's plane on its way out (from the normal's
+// side) at a point of its polygon; hit is that point.
 bool IsSurfCrossed(const LightingResources& r, std::int32_t surfaceIndex, float3 start, float3 end,
                    float3& hit);
+// Where the segment leaves the sector (see SectorExit.h).
 bool TraceSurfaces(const LightingResources& r, std::int32_t sectorIndex, float3 start, float3 end,
                    float3& hit, std::int32_t& hitSurface);
 
-// Walks the segment from sector to sector; true when a surface stops it.
+// Walks the segment from origin to origin + delta, sector to sector; true when a surface stops
+// it. The kernels give a ray from a vertex the vertex itself as its origin, the exact vector to
+// its end (a direction times kSkyDistance, or the way to a light) and SectorInward's way into
+// the vertex's sector, which decides between the planes the ray leaves through where it starts
+// (see SectorExit.h).
+bool TraceSegment(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
+                  float3 origin, float3 delta, float3 inward,
+                  EReflection reflection = EReflection::Skip);
+
+// TraceSegment from start to end, with no way into the sector given (planes left at the start
+// are taken in the sector's order).
 bool TraceRay(const LightingResources& r, SRayPayload& payload, std::int32_t sectorIndex,
               float3 start, float3 end, EReflection reflection = EReflection::Skip);

@@ -33,6 +33,7 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
         return; // no rays: nothing to average
     }
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
+    const float3 inward = SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
     const std::uint16_t* order = CachedRayOrder(m);
@@ -45,7 +46,7 @@ void IndirectGroup(const LightingResources& r, std::uint32_t groupIndex) {
     float4 hitLight[kRayBatchSize];
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
-        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Gather);
+        batch.Trace(r, vd, inward, frame, rays, order, first, count, m, EReflection::Gather);
         batch.InterpolateHitLight(r, hitLight);
         for (std::uint32_t k = 0; k < count; ++k) {
             float4 light;

@@ -35,7 +35,8 @@ bool LightContribution(const LightingResources& r, const SVertexData& vd, const 
         transmission = Splat(ndotl);
     } else {
         SRayPayload payload{};
-        if (TraceRay(r, payload, vd.nSectorIndex, vd.vertex + l * kRayBias, lightPos)) {
+        if (TraceSegment(r, payload, vd.nSectorIndex, vd.vertex, l,
+                         SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex))) {
             return false; // blocked
         }
         transmission = payload.attenuation;

@@ -2,6 +2,7 @@
 
 #include "kernels/KernelMath.h"
 #include "kernels/Lanes.h"
+#include "kernels/SurfaceLight.h"
 #include "kernels/WalkExit.h"
 #include "kernels/WalkGeometry.h"
 
@@ -46,19 +47,19 @@ namespace {
 
 template <EReflection kReflection>
 LANES_AVX2_BUILD void TraceRaysAvx2(const LightingResources& r, std::int32_t sectorIndex,
-                                    std::uint32_t count, const float3* starts, const float3* ends,
-                                    const std::uint16_t* order, SRayPayload* payloads,
-                                    bool* stopped) {
-    batch_avx2::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, order, payloads,
-                                           stopped);
+                                    std::uint32_t count, const float3* origins,
+                                    const float3* deltas, float3 inward, const std::uint16_t* order,
+                                    SRayPayload* payloads, bool* stopped) {
+    batch_avx2::TraceRaysBody<kReflection>(r, sectorIndex, count, origins, deltas, inward, order,
+                                           payloads, stopped);
 }
 
 template <EReflection kReflection>
 void TraceRaysBaseline(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-                       const float3* starts, const float3* ends, const std::uint16_t* order,
-                       SRayPayload* payloads, bool* stopped) {
-    batch_baseline::TraceRaysBody<kReflection>(r, sectorIndex, count, starts, ends, order, payloads,
-                                               stopped);
+                       const float3* origins, const float3* deltas, float3 inward,
+                       const std::uint16_t* order, SRayPayload* payloads, bool* stopped) {
+    batch_baseline::TraceRaysBody<kReflection>(r, sectorIndex, count, origins, deltas, inward,
+                                               order, payloads, stopped);
 }
 
 LANES_AVX2_BUILD void InterpolateAvx2(const LightingResources& r, const SSurface& s,
@@ -73,7 +74,7 @@ void InterpolateBaseline(const LightingResources& r, const SSurface& s, const fl
 }
 
 using TraceRaysFn = void (*)(const LightingResources&, std::int32_t, std::uint32_t, const float3*,
-                             const float3*, const std::uint16_t*, SRayPayload*, bool*);
+                             const float3*, float3, const std::uint16_t*, SRayPayload*, bool*);
 
 // Chosen once, when the module loads.
 const bool gAvx2 = lanes::UseAvx2Build();
@@ -87,31 +88,32 @@ const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
 } // namespace
 
 void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-               const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
-               EReflection reflection, const std::uint16_t* order) {
+               const float3* origins, const float3* deltas, float3 inward, SRayPayload* payloads,
+               bool* stopped, EReflection reflection, const std::uint16_t* order) {
     if (r.walk == nullptr || r.singleRayWalk) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            stopped[i] = TraceRay(r, payloads[i], sectorIndex, starts[i], ends[i], reflection);
+            stopped[i] = TraceSegment(r, payloads[i], sectorIndex, origins[i], deltas[i], inward,
+                                      reflection);
         }
         return;
     }
-    (reflection == EReflection::Gather ? gGather : gSkip)(r, sectorIndex, count, starts, ends,
-                                                          order, payloads, stopped);
+    (reflection == EReflection::Gather ? gGather : gSkip)(r, sectorIndex, count, origins, deltas,
+                                                          inward, order, payloads, stopped);
 }
 
-void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd,
+void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd, float3 inward,
                         const STangentFrame& frame, const float3* set, const std::uint16_t* order,
                         std::uint32_t first, std::uint32_t count, std::uint32_t m,
                         EReflection reflection) {
     for (std::uint32_t k = 0; k < count; ++k) {
         const float3 d = ToWorld(frame, RayOfSet(set, first + k, m));
         directions[k] = d;
-        starts_[k] = vd.vertex + d * kRayBias;
-        ends_[k] = vd.vertex + d * kSkyDistance;
+        origins_[k] = vd.vertex;
+        deltas_[k] = d * kSkyDistance;
         payloads[k].reflection = Splat(0.0f); // the walk sets the rest
     }
     count_ = count;
-    TraceRays(r, vd.nSectorIndex, count, starts_, ends_, payloads, stopped, reflection,
+    TraceRays(r, vd.nSectorIndex, count, origins_, deltas_, inward, payloads, stopped, reflection,
               order != nullptr ? order + first : nullptr);
 }
 

@@ -11,20 +11,23 @@
 // Rays are walked in runs of at most this many; callers may keep their results in blocks of it.
 inline constexpr std::uint32_t kRayBatchSize = 512;
 
-// Ray i goes from starts[i] to ends[i]; every ray starts in `sectorIndex`. payloads[i] and
-// stopped[i] get what TraceRay gives that ray (each payload's reflection is the caller's to zero
-// before, as with TraceRay). `order`, when given, is the walking order in CachedRayOrder's form:
-// within each run of kRayBatchSize rays, ray first + order[first + k] goes k-th, so that rays of
-// nearly the same direction go side by side; it changes no result. Without the prepared walk
-// records, or when r.singleRayWalk is set, the rays are handed to TraceRay one at a time.
+// Ray i goes from origins[i] to origins[i] + deltas[i]; every ray starts in `sectorIndex`, and
+// `inward` is the way into it from the rays' origin (see TraceSegment; zero for none).
+// payloads[i] and stopped[i] get what TraceSegment gives that ray (each payload's reflection is the
+// caller's to zero before, as with TraceSegment). `order`, when given, is the walking order in
+// CachedRayOrder's form: within each run of kRayBatchSize rays, ray first + order[first + k] goes
+// k-th, so that rays of nearly the same direction go side by side; it changes no result. Without
+// the prepared walk records, or when r.singleRayWalk is set, the rays are handed to TraceSegment
+// one at a time.
 void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-               const float3* starts, const float3* ends, SRayPayload* payloads, bool* stopped,
-               EReflection reflection = EReflection::Skip, const std::uint16_t* order = nullptr);
+               const float3* origins, const float3* deltas, float3 inward, SRayPayload* payloads,
+               bool* stopped, EReflection reflection = EReflection::Skip,
+               const std::uint16_t* order = nullptr);
 
 // One vertex's rays of a kernel's ray set, a batch at a time: the directions in level space, the
-// segments as the kernels trace them (from kRayBias behind the vertex to kSkyDistance along the
-// direction), and what the walk gave each one, by ray. The walk takes them in the set's walking
-// order (CachedRayOrder) and gives them back in the set's order.
+// segments as the kernels trace them (from the vertex to kSkyDistance along the direction), and
+// what the walk gave each one, by ray. The walk takes them in the set's walking order
+// (CachedRayOrder) and gives them back in the set's order.
 struct SVertexRays {
     float3 directions[kRayBatchSize];
     SRayPayload payloads[kRayBatchSize];
@@ -32,9 +35,10 @@ struct SVertexRays {
 
     // Rays first .. first + count - 1 of the m-ray set (`set` from CachedRaySet and `order` from
     // CachedRayOrder, both null or neither).
-    void Trace(const LightingResources& r, const SVertexData& vd, const STangentFrame& frame,
-               const float3* set, const std::uint16_t* order, std::uint32_t first,
-               std::uint32_t count, std::uint32_t m, EReflection reflection);
+    // `inward` is SectorInward of the vertex.
+    void Trace(const LightingResources& r, const SVertexData& vd, float3 inward,
+               const STangentFrame& frame, const float3* set, const std::uint16_t* order,
+               std::uint32_t first, std::uint32_t count, std::uint32_t m, EReflection reflection);
 
     // light[k] = InterpolateSurfaceLight at the hit of every traced ray k that stopped on a
     // visible surface (the others' are left alone): the rays that stopped on one surface eight at
@@ -43,6 +47,6 @@ struct SVertexRays {
 
 private:
     std::uint32_t count_ = 0;
-    float3 starts_[kRayBatchSize];
-    float3 ends_[kRayBatchSize];
+    float3 origins_[kRayBatchSize];
+    float3 deltas_[kRayBatchSize];
 };

@@ -60,20 +60,23 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
     return reinterpret_cast<Wide>(reinterpret_cast<WideMask>(v) & magnitude);
 }
 
-// The rays of one run, side by side, and how many adjoins each one has crossed. The sector a
-// ray is in travels with it in its run key. The segments have room for a packet's unused lanes
-// past the last ray.
+// The rays of one run, side by side: each segment's origin and the vector to its end, where it
+// entered the sector it is in, and how many adjoins it has crossed. The sector a ray is in travels
+// with it in its run key. The segments have room for a packet's unused lanes past the last ray.
 constexpr std::uint32_t kRunSlots = kRayBatchSize + kWidth;
 struct RunState {
-    alignas(32) float sx[kRunSlots], sy[kRunSlots], sz[kRunSlots];
-    alignas(32) float ex[kRunSlots], ey[kRunSlots], ez[kRunSlots];
+    alignas(32) float ox[kRunSlots], oy[kRunSlots], oz[kRunSlots];
+    alignas(32) float dx[kRunSlots], dy[kRunSlots], dz[kRunSlots];
+    alignas(32) float entered[kRunSlots];
     std::int32_t recurse[kRayBatchSize];
     std::uint16_t ray[kRayBatchSize]; // the caller's index of the ray walked i-th
 };
 
-// Up to kWidth rays of the run that are in one sector.
+// Up to kWidth rays of the run that are in one sector, and the run's way into the sector its rays
+// start in.
 struct Packet {
-    Wide sx, sy, sz, ex, ey, ez, dx, dy, dz;
+    Wide ox, oy, oz, dx, dy, dz, entered;
+    Wide ux, uy, uz;
 };
 
 // Lane k of `out` = from[rays[k]]; `consecutive` when rays[k] = rays[0] + k for every lane.
@@ -104,7 +107,7 @@ struct Packet {
 
 // Where each lane's segment leaves the sector.
 struct PacketExit {
-    Wide hx, hy, hz;
+    Wide hx, hy, hz, t;
     WideMask surface; // -1 when the segment ends inside the sector
     WideMask adjoin;
     WideMask flags;
@@ -116,23 +119,31 @@ struct PacketExit {
     return ((WideMask{} + std::int32_t(bits)) & lane) != 0;
 }
 
-// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's surfaces in the
-// sector's order, each tested for every lane that has not found its exit yet, with each lane's
-// operations exactly those of the one-ray step.
-[[gnu::always_inline]] inline void PacketSectorExit(const WalkGeometry& g,
+// PreparedSectorExit for each lane in `open` (bit k: lane k): the sector's planes in the sector's
+// order, each tested for every lane at once, then the polygon test of each lane's first
+// crossing, the lanes that cross one surface together; a lane whose polygon does not hold its
+// crossing takes the rest of the rule alone. Each lane's operations are exactly those of the
+// one-ray step.
+[[gnu::always_inline]] inline void PacketSectorExit(const LightingResources& r,
+                                                    const WalkGeometry& g,
                                                     std::uint32_t sectorIndex, const Packet& p,
                                                     unsigned open, PacketExit& out) {
     using walk_detail::EdgeQuadAt;
     out.surface = WideMask{} - 1;
     const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
     const Wide tolerance = Splat8(kPlaneTolerance);
-    const Wide edgeTolerance = Splat8(kEdgeTolerance);
+    const Wide edgeTolerance = Splat8(-kEdgeTolerance);
     const Wide zero = Splat8(0.0f);
+    const Wide never = Splat8(kNoCrossing);
+    const Wide slack = Splat8(kKeySlack);
+    Wide bestT = never, bestKey = never;
+    WideMask bestSlot = WideMask{} - 1; // block * kWalkLanes + lane of the first crossing
+    WideMask bestInPlane{};
     // The surfaces in chunks of up to 64: first which of them face any lane, without a branch,
     // then the facing ones in the sector's order.
     constexpr std::uint32_t kChunkBlocks = 64 / kWalkLanes;
     const SWalkSurfaceBlock* const blocks = g.surfaceBlocks.data() + sector.firstBlock;
-    for (std::uint32_t chunk = 0; chunk < sector.blockCount && open != 0; chunk += kChunkBlocks) {
+    for (std::uint32_t chunk = 0; chunk < sector.blockCount; chunk += kChunkBlocks) {
         const SWalkSurfaceBlock* const first = blocks + chunk;
         const std::uint32_t count = std::min(kChunkBlocks, sector.blockCount - chunk);
         std::uint8_t facingOf[64];
@@ -141,75 +152,107 @@ struct PacketExit {
             for (std::uint32_t j = 0; j < kWalkLanes; ++j) {
                 const Wide nx = Splat8(first[b].normalX[j]), ny = Splat8(first[b].normalY[j]),
                            nz = Splat8(first[b].normalZ[j]);
-                const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero);
+                const unsigned facing = Bits8((nx * p.dx + ny * p.dy + nz * p.dz) < zero) & open;
                 facingOf[b * kWalkLanes + j] = std::uint8_t(facing);
                 anyFacing |= std::uint64_t(facing != 0) << (b * kWalkLanes + j);
             }
         }
-        for (; anyFacing != 0 && open != 0; anyFacing &= anyFacing - 1) {
+        for (; anyFacing != 0; anyFacing &= anyFacing - 1) {
             const auto at = unsigned(std::countr_zero(anyFacing));
             const SWalkSurfaceBlock* const block = first + at / kWalkLanes;
             const std::uint32_t j = at % kWalkLanes;
-            const unsigned facing = facingOf[at] & open;
-            if (facing == 0) {
-                continue;
-            }
             const Wide nx = Splat8(block->normalX[j]), ny = Splat8(block->normalY[j]),
                        nz = Splat8(block->normalZ[j]);
-            const Wide ox = Splat8(block->originX[j]), oy = Splat8(block->originY[j]),
-                       oz = Splat8(block->originZ[j]);
-            const Wide ds = nx * (p.sx - ox) + ny * (p.sy - oy) + nz * (p.sz - oz);
-            const Wide de = nx * (p.ex - ox) + ny * (p.ey - oy) + nz * (p.ez - oz);
-            const unsigned apart = Bits8(((ds > tolerance) & (de > tolerance)) |
-                                         ((ds < -tolerance) & (de < -tolerance)));
-            const unsigned candidate = facing & ~apart;
+            const Wide px = Splat8(block->originX[j]), py = Splat8(block->originY[j]),
+                       pz = Splat8(block->originZ[j]);
+            const Wide nd = nx * p.dx + ny * p.dy + nz * p.dz;
+            const Wide ds = nx * (p.ox - px) + ny * (p.oy - py) + nz * (p.oz - pz);
+            const Wide de = ds + nd;
+            const unsigned candidate = facingOf[at] & Bits8(de <= tolerance);
             if (candidate == 0) {
                 continue;
             }
-            const Wide t = ds / (ds - de);
-            const Wide hx = p.sx + p.dx * t, hy = p.sy + p.dy * t, hz = p.sz + p.dz * t;
-            // The segment lies in the plane.
-            const unsigned inPlane =
-                Bits8((Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance)) & candidate;
-            // The other candidates whose crossing is on the polygon: every edge test, a quad's
-            // four edges one after the other for all lanes at once.
-            unsigned inside = candidate & ~inPlane;
-            if (inside != 0) {
-                const SWalkEdgeQuad* quad = EdgeQuadAt(g, block->edgesBegin[j]);
-                const SWalkEdgeQuad* const end = EdgeQuadAt(g, block->edgesEnd[j]);
-                do {
-                    WideMask outside{};
-                    for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
-                        const Wide d = Splat8(quad->inwardX[e]) * (hx - Splat8(quad->cornerX[e])) +
-                                       Splat8(quad->inwardY[e]) * (hy - Splat8(quad->cornerY[e])) +
-                                       Splat8(quad->inwardZ[e]) * (hz - Splat8(quad->cornerZ[e]));
-                        outside |= d < edgeTolerance;
-                    }
-                    inside &= ~Bits8(outside);
-                } while (inside != 0 && ++quad != end);
-            }
-            const unsigned leaving = inPlane | inside;
-            if (leaving == 0) {
-                continue;
-            }
-            open &= ~leaving;
-            const SWalkSurfaceLink& link =
-                g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + j];
-            const WideMask take = MaskOfBits(leaving), lies = MaskOfBits(inPlane);
-            out.hx = take ? (lies ? p.sx : hx) : out.hx;
-            out.hy = take ? (lies ? p.sy : hy) : out.hy;
-            out.hz = take ? (lies ? p.sz : hz) : out.hz;
+            const WideMask inPlane = (Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance);
+            const WideMask atEntry = inPlane | ((ds + p.entered * nd) <= tolerance);
+            const Wide crossing = ds / -nd;
+            const Wide t = atEntry ? p.entered : (crossing < p.entered ? p.entered : crossing);
+            const Wide key = atEntry ? (nx * p.ux + ny * p.uy + nz * p.uz) / -nd : never;
+            // Precedes, lane by lane.
+            const WideMask better =
+                MaskOfBits(candidate) &
+                ((t < bestT) | ((t == bestT) & ((key + Abs8(key) * slack) < bestKey)));
+            bestT = better ? t : bestT;
+            bestKey = better ? key : bestKey;
+            bestSlot = better ? WideMask{} +
+                                    std::int32_t((block - g.surfaceBlocks.data()) * kWalkLanes + j)
+                              : bestSlot;
+            bestInPlane = better ? inPlane : bestInPlane;
+        }
+    }
+    unsigned pending = Bits8(bestSlot >= 0);
+    const unsigned lies = Bits8(bestInPlane);
+    const Wide hx = p.ox + p.dx * bestT, hy = p.oy + p.dy * bestT, hz = p.oz + p.dz * bestT;
+    while (pending != 0) {
+        // The lanes whose first crossing is on the same surface as the first pending lane's.
+        const std::int32_t slot = bestSlot[std::countr_zero(pending)];
+        const unsigned lanes = Bits8(bestSlot == (WideMask{} + slot)) & pending;
+        pending &= ~lanes;
+        const SWalkSurfaceBlock& block = g.surfaceBlocks[std::uint32_t(slot) / kWalkLanes];
+        const std::uint32_t j = std::uint32_t(slot) % kWalkLanes;
+        // The crossings relative to the surface's first corner, and every edge test, a quad's
+        // four edges one after the other for all lanes at once.
+        const Wide lx = (p.ox - Splat8(block.originX[j])) + p.dx * bestT;
+        const Wide ly = (p.oy - Splat8(block.originY[j])) + p.dy * bestT;
+        const Wide lz = (p.oz - Splat8(block.originZ[j])) + p.dz * bestT;
+        unsigned inside = lanes & ~lies;
+        if (inside != 0) {
+            const SWalkEdgeQuad* quad = EdgeQuadAt(g, block.edgesBegin[j]);
+            const SWalkEdgeQuad* const end = EdgeQuadAt(g, block.edgesEnd[j]);
+            do {
+                WideMask outside{};
+                for (std::uint32_t e = 0; e < kWalkLanes; ++e) {
+                    const Wide d = Splat8(quad->inwardX[e]) * (lx - Splat8(quad->cornerX[e])) +
+                                   Splat8(quad->inwardY[e]) * (ly - Splat8(quad->cornerY[e])) +
+                                   Splat8(quad->inwardZ[e]) * (lz - Splat8(quad->cornerZ[e]));
+                    outside |= d < edgeTolerance;
+                }
+                inside &= ~Bits8(outside);
+            } while (inside != 0 && ++quad != end);
+        }
+        const unsigned leaving = (lanes & lies) | inside;
+        if (leaving != 0) {
+            const SWalkSurfaceLink& link = g.links[std::uint32_t(slot)];
+            const WideMask take = MaskOfBits(leaving);
+            out.hx = take ? hx : out.hx;
+            out.hy = take ? hy : out.hy;
+            out.hz = take ? hz : out.hz;
+            out.t = take ? bestT : out.t;
             out.surface = take ? WideMask{} + std::int32_t(link.surface) : out.surface;
             out.adjoin = take ? WideMask{} + link.adjoin : out.adjoin;
             out.flags = take ? WideMask{} + std::int32_t(link.flags) : out.flags;
+        }
+        // The others take the rest of the rule, one at a time.
+        for (unsigned rest = lanes & ~leaving; rest != 0; rest &= rest - 1) {
+            const auto k = unsigned(std::countr_zero(rest));
+            const SWalkExit exit =
+                ResolveSectorExit(r, sectorIndex, make_float3(p.ox[k], p.oy[k], p.oz[k]),
+                                  make_float3(p.dx[k], p.dy[k], p.dz[k]),
+                                  make_float3(p.ux[k], p.uy[k], p.uz[k]), p.entered[k]);
+            out.hx[k] = exit.hit.x;
+            out.hy[k] = exit.hit.y;
+            out.hz[k] = exit.hit.z;
+            out.t[k] = exit.t;
+            out.surface[k] = exit.surface;
+            out.adjoin[k] = exit.adjoin;
+            out.flags[k] = std::int32_t(exit.flags);
         }
     }
 }
 
 // What a ray that leaves no sector gets.
-[[gnu::always_inline]] inline void NoExit(SRayPayload& payload, float3 start) {
+[[gnu::always_inline]] inline void NoExit(SRayPayload& payload, float3 origin) {
     payload.nHitSurfaceIndex = -1;
-    payload.hitPos = start;
+    payload.hitPos = origin;
 }
 
 // A run key: the ray's sector above its index, so that sorting the keys groups the rays by
@@ -259,13 +302,14 @@ inline void GroupByHighWord(std::uint64_t* keys, std::uint32_t n) {
     std::copy(sorted, sorted + n, keys);
 }
 
-// The rest of TraceRay's loop for ray i (lane k of `exit`), which was in `sector` after
+// The rest of TraceSegment's loop for ray i (lane k of `exit`), which was in `sector` after
 // `recurse` crossings and has found its exit surface: the payload gets the hit, an adjoin is
-// crossed, and the ray walks on (true) unless the loop would end there.
+// crossed (the ray then enters the next sector at the exit's t), and the ray walks on (true)
+// unless the loop would end there.
 template <EReflection kReflection>
-[[gnu::always_inline]] inline bool LeaveSector(const LightingResources& r, const PacketExit& exit,
-                                               std::uint32_t k, std::int32_t sector,
-                                               std::int32_t& recurse, SRayPayload& payload) {
+[[gnu::always_inline]] inline bool
+LeaveSector(const LightingResources& r, const PacketExit& exit, std::uint32_t k,
+            std::int32_t sector, std::int32_t& recurse, float& entered, SRayPayload& payload) {
     const float3 hit = make_float3(exit.hx[k], exit.hy[k], exit.hz[k]);
     const std::int32_t surface = exit.surface[k];
     payload.nHitSurfaceIndex = surface;
@@ -276,21 +320,22 @@ template <EReflection kReflection>
     }
     CrossAdjoin<kReflection>(r, payload, surface, std::uint32_t(exit.flags[k]), hit);
     ++recurse;
+    entered = exit.t[k];
     return next != sector && recurse < kMaxRecursion;
 }
 
 // The walk of one run of rays, step by step: at each step the rays still walking are grouped by
-// the sector they are in and leave it eight at a time. Each ray's steps are those of TraceRay's
+// the sector they are in and leave it eight at a time. Each ray's steps are those of TraceSegment's
 // loop.
 template <EReflection kReflection>
-[[gnu::always_inline]] inline void WalkRun(const LightingResources& r, std::int32_t sectorIndex,
-                                           std::uint32_t count, const float3* starts,
-                                           const float3* ends, const std::uint16_t* order,
-                                           SRayPayload* payloads, bool* stopped) {
+[[gnu::always_inline]] inline void
+WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
+        const float3* origins, const float3* deltas, float3 inward, const std::uint16_t* order,
+        SRayPayload* payloads, bool* stopped) {
     if (sectorIndex < 0) {
         for (std::uint32_t i = 0; i < count; ++i) {
             payloads[i].attenuation = Splat(1.0f);
-            NoExit(payloads[i], starts[i]);
+            NoExit(payloads[i], origins[i]);
             stopped[i] = false;
         }
         return;
@@ -299,28 +344,30 @@ template <EReflection kReflection>
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t from = order != nullptr ? order[i] : i;
         s.ray[i] = std::uint16_t(from);
-        s.sx[i] = starts[from].x;
-        s.sy[i] = starts[from].y;
-        s.sz[i] = starts[from].z;
-        s.ex[i] = ends[from].x;
-        s.ey[i] = ends[from].y;
-        s.ez[i] = ends[from].z;
+        s.ox[i] = origins[from].x;
+        s.oy[i] = origins[from].y;
+        s.oz[i] = origins[from].z;
+        s.dx[i] = deltas[from].x;
+        s.dy[i] = deltas[from].y;
+        s.dz[i] = deltas[from].z;
+        s.entered[i] = 0.0f;
     }
     for (std::uint32_t i = count; i < count + kWidth; ++i) {
-        s.sx[i] = s.sy[i] = s.sz[i] = s.ex[i] = s.ey[i] = s.ez[i] = 0.0f;
+        s.ox[i] = s.oy[i] = s.oz[i] = s.dx[i] = s.dy[i] = s.dz[i] = s.entered[i] = 0.0f;
     }
-    const auto packetAt = [&s](const std::uint32_t* rays, bool consecutive) {
+    const Wide ux = Splat8(inward.x), uy = Splat8(inward.y), uz = Splat8(inward.z);
+    const auto packetAt = [&](const std::uint32_t* rays, bool consecutive) {
         Packet p;
-        GatherLanes(s.sx, rays, consecutive, p.sx);
-        GatherLanes(s.sy, rays, consecutive, p.sy);
-        GatherLanes(s.sz, rays, consecutive, p.sz);
-        GatherLanes(s.ex, rays, consecutive, p.ex);
-        GatherLanes(s.ey, rays, consecutive, p.ey);
-        GatherLanes(s.ez, rays, consecutive, p.ez);
-        // end - start, as TraceRay works it out: cheaper than keeping it.
-        p.dx = p.ex - p.sx;
-        p.dy = p.ey - p.sy;
-        p.dz = p.ez - p.sz;
+        p.ux = ux;
+        p.uy = uy;
+        p.uz = uz;
+        GatherLanes(s.ox, rays, consecutive, p.ox);
+        GatherLanes(s.oy, rays, consecutive, p.oy);
+        GatherLanes(s.oz, rays, consecutive, p.oz);
+        GatherLanes(s.dx, rays, consecutive, p.dx);
+        GatherLanes(s.dy, rays, consecutive, p.dy);
+        GatherLanes(s.dz, rays, consecutive, p.dz);
+        GatherLanes(s.entered, rays, consecutive, p.entered);
         return p;
     };
 
@@ -331,7 +378,7 @@ template <EReflection kReflection>
         const std::uint32_t lanes = std::min(kWidth, count - at);
         const Packet p = packetAt(&at, true); // consecutive: only the first ray is read
         PacketExit exit;
-        PacketSectorExit(*r.walk, std::uint32_t(sectorIndex), p, (1u << lanes) - 1u, exit);
+        PacketSectorExit(r, *r.walk, std::uint32_t(sectorIndex), p, (1u << lanes) - 1u, exit);
         for (std::uint32_t k = 0; k < lanes; ++k) {
             const std::uint32_t i = at + k;
             const std::uint32_t caller = s.ray[i];
@@ -339,12 +386,13 @@ template <EReflection kReflection>
             payload.attenuation = Splat(1.0f);
             if (exit.surface[k] < 0) {
                 // The segment ends inside this sector: not stopped.
-                NoExit(payload, make_float3(s.sx[i], s.sy[i], s.sz[i]));
+                NoExit(payload, make_float3(s.ox[i], s.oy[i], s.oz[i]));
                 stopped[caller] = false;
                 continue;
             }
             s.recurse[i] = 0;
-            if (LeaveSector<kReflection>(r, exit, k, sectorIndex, s.recurse[i], payload)) {
+            if (LeaveSector<kReflection>(r, exit, k, sectorIndex, s.recurse[i], s.entered[i],
+                                         payload)) {
                 walking[n++] = RunKey(exit.adjoin[k], i); // its flag is written where it ends
             } else {
                 stopped[caller] = true; // a surface was found on this step
@@ -376,7 +424,7 @@ template <EReflection kReflection>
             }
             const Packet p = packetAt(rays, consecutive);
             PacketExit exit;
-            PacketSectorExit(*r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
+            PacketSectorExit(r, *r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
             for (std::uint32_t k = 0; k < lanes; ++k) {
                 const std::uint32_t i = rays[k];
                 const std::uint32_t caller = s.ray[i];
@@ -384,7 +432,8 @@ template <EReflection kReflection>
                     stopped[caller] = false; // the segment ends inside this sector
                     continue;
                 }
-                if (LeaveSector<kReflection>(r, exit, k, sector, s.recurse[i], payloads[caller])) {
+                if (LeaveSector<kReflection>(r, exit, k, sector, s.recurse[i], s.entered[i],
+                                             payloads[caller])) {
                     // Never ahead of `at`.
                     walking[kept++] = RunKey(exit.adjoin[k], i);
                 } else {
@@ -399,17 +448,17 @@ template <EReflection kReflection>
 template <EReflection kReflection>
 [[gnu::always_inline]] inline void
 TraceRaysBody(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t count,
-              const float3* starts, const float3* ends, const std::uint16_t* order,
-              SRayPayload* payloads, bool* stopped) {
+              const float3* origins, const float3* deltas, float3 inward,
+              const std::uint16_t* order, SRayPayload* payloads, bool* stopped) {
     for (std::uint32_t first = 0; first < count; first += kRayBatchSize) {
-        WalkRun<kReflection>(r, sectorIndex, std::min(kRayBatchSize, count - first), starts + first,
-                             ends + first, order != nullptr ? order + first : nullptr,
-                             payloads + first, stopped + first);
+        WalkRun<kReflection>(
+            r, sectorIndex, std::min(kRayBatchSize, count - first), origins + first, deltas + first,
+            inward, order != nullptr ? order + first : nullptr, payloads + first, stopped + first);
     }
 }
 
-// A corner as seen from each lane's point: the unit direction to it and the distance (with the
-// guard added), as InterpolateSurfaceLight works them out.
+// A corner as seen from each lane's point: the unit direction to it and the distance, as
+// InterpolateSurfaceLight works them out.
 struct CornerView {
     Wide x, y, z, distance;
 };
@@ -419,33 +468,42 @@ struct CornerView {
                                               CornerView& out) {
     const float4& v = r.aVertices[vertex].position;
     const Wide x = Splat8(v.x) - px, y = Splat8(v.y) - py, z = Splat8(v.z) - pz;
-    out.distance = Sqrt8(x * x + y * y + z * z) + Splat8(kInterpolationGuard);
+    out.distance = Sqrt8(x * x + y * y + z * z);
     out.x = x / out.distance;
     out.y = y / out.distance;
     out.z = z / out.distance;
 }
 
-// tan(angle / 2) between two corner directions, lane by lane.
-[[gnu::always_inline]] inline Wide TanHalfAngle(const CornerView& a, const CornerView& b) {
+// The mean-value term of an edge, lane by lane (TanHalfAngle of the sine and cosine of the angle
+// between its corners' directions); `boundary` gains the lanes whose point is on the edge.
+[[gnu::always_inline]] inline Wide EdgeTerm(const CornerView& a, const CornerView& b,
+                                            WideMask& boundary) {
     const Wide cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
-    return Sqrt8(cx * cx + cy * cy + cz * cz) /
-           (Splat8(1.0f) + (a.x * b.x + a.y * b.y + a.z * b.z) + Splat8(kInterpolationGuard));
+    const Wide sine = Sqrt8(cx * cx + cy * cy + cz * cz);
+    const Wide cosine = a.x * b.x + a.y * b.y + a.z * b.z;
+    const Wide zero = Splat8(0.0f), one = Splat8(1.0f);
+    boundary |= (cosine < zero) & (sine <= Splat8(kOnEdgeSine));
+    const Wide acute = sine / (one + cosine), obtuse = (one - cosine) / sine;
+    return cosine >= zero ? acute : obtuse;
 }
 
 // InterpolateSurfaceLight of one surface at eight points: every lane does that function's
-// operations in its order (corner by corner, the weights' sums in corner order).
+// operations in its order (corner by corner, the weights' sums in corner order); a lane whose
+// point is at a corner or on an edge takes InterpolateAtBoundary's light.
 [[gnu::always_inline]] inline void InterpolateLanes(const LightingResources& r, const SSurface& s,
                                                     const float* xs, const float* ys,
                                                     const float* zs, float4* out) {
     const std::uint32_t count = s.nNumVertices;
     const Wide px = Load8(xs), py = Load8(ys), pz = Load8(zs);
+    WideMask boundary{};
     CornerView first, last, current, next;
     ViewCorner(r, s.nFirstVertex, px, py, pz, first);
     ViewCorner(r, s.nFirstVertex + count - 1, px, py, pz, last);
-    const Wide firstEdge = TanHalfAngle(last, first);
+    const Wide firstEdge = EdgeTerm(last, first, boundary);
     current = first;
     Wide edgeBefore = firstEdge;
     const Wide zero = Splat8(0.0f);
+    const Wide snap = Splat8(kCornerSnap);
     Wide sumX = zero, sumY = zero, sumZ = zero, sumW = zero, weightSum = zero;
     for (std::uint32_t k = 0; k < count; ++k) {
         const bool isLast = k + 1 == count;
@@ -454,7 +512,8 @@ struct CornerView {
         } else {
             ViewCorner(r, s.nFirstVertex + k + 1, px, py, pz, next);
         }
-        const Wide edgeAfter = isLast ? firstEdge : TanHalfAngle(current, next);
+        boundary |= current.distance < snap;
+        const Wide edgeAfter = isLast ? firstEdge : EdgeTerm(current, next, boundary);
         const Wide weight = (edgeBefore + edgeAfter) / current.distance;
         const float4& color = r.aVertexColors[s.nFirstVertex + k];
         sumX += Splat8(color.x) * weight;
@@ -465,10 +524,14 @@ struct CornerView {
         current = next;
         edgeBefore = edgeAfter;
     }
+    const unsigned atBoundary = Bits8(boundary);
     for (std::uint32_t k = 0; k < kWidth; ++k) {
+        if (((atBoundary >> k) & 1u) != 0 &&
+            InterpolateAtBoundary(r, s, make_float3(xs[k], ys[k], zs[k]), out[k])) {
+            continue;
+        }
         const float w = weightSum[k];
-        out[k] = w < kInterpolationGuard
-                     ? Splat(0.0f)
-                     : float4{sumX[k] / w, sumY[k] / w, sumZ[k] / w, sumW[k] / w};
+        out[k] = w < kLeastWeightSum ? Splat(0.0f)
+                                     : float4{sumX[k] / w, sumY[k] / w, sumZ[k] / w, sumW[k] / w};
     }
 }

@@ -56,6 +56,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
         params.skyColor = r.aLights[info.nSkyLightIndex].color;
     }
     const STangentFrame frame = GenerateTangentFrame(vd.normal);
+    const float3 inward = SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex);
     const auto m = static_cast<std::uint32_t>(rayCount);
     const float3* rays = CachedRaySet(m);
     const std::uint16_t* order = CachedRayOrder(m);
@@ -67,7 +68,7 @@ void SkyEmissiveGroup(const LightingResources& r, std::uint32_t groupIndex) {
     SVertexRays batch;
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
-        batch.Trace(r, vd, frame, rays, order, first, count, m, EReflection::Skip);
+        batch.Trace(r, vd, inward, frame, rays, order, first, count, m, EReflection::Skip);
         for (std::uint32_t k = 0; k < count; ++k) {
             if (batch.stopped[k]) {
                 shared[(first + k) % kGroupSize] +=

@@ -38,8 +38,9 @@ void SunGroup(const LightingResources& r, std::uint32_t groupIndex) {
             continue;
         }
         SRayPayload payload{};
-        const bool stopped = TraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
-                                      vd.vertex + d * kSkyDistance);
+        const bool stopped =
+            TraceSegment(r, payload, vd.nSectorIndex, vd.vertex, d * kSkyDistance,
+                         SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex));
         const bool lit = stopped && (r.aSurfaces[std::uint32_t(payload.nHitSurfaceIndex)].nFlags &
                                      EGpuSurface_IsSky) != 0;
         if (v64 < r.aVertexAccumulation.size()) {

@@ -6,6 +6,7 @@
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
 #include "kernels/Lanes.h"
+#include "kernels/SectorExit.h"
 #include "kernels/WalkGeometry.h"
 
 #include <bit>
@@ -15,15 +16,14 @@ namespace walk_detail {
 
 using namespace lanes;
 
-// Whether `p` lies on the polygon within the edge tolerance: every edge test of the plain walk,
-// four at a time. The order of the edges does not change the answer.
-inline bool InsidePolygon(const SWalkEdgeQuad* quad, const SWalkEdgeQuad* end, float px, float py,
-                          float pz) {
-    const Lanes x = Splat4(px), y = Splat4(py), z = Splat4(pz);
-    const Lanes tolerance = Splat4(kEdgeTolerance);
+// Whether the polygon holds the crossing h (relative to the surface's first corner): every edge
+// within the edge tolerance, four at a time. The order of the edges does not change the answer.
+inline bool InsidePolygon(const SWalkEdgeQuad* quad, const SWalkEdgeQuad* end, float3 h) {
+    const Lanes x = Splat4(h.x), y = Splat4(h.y), z = Splat4(h.z);
+    const Lanes tolerance = Splat4(-kEdgeTolerance);
     // A surface that can be crossed has at least one quad.
     do {
-        // dot(inward, p - corner), lane by lane.
+        // dot(inward, h - corner), lane by lane.
         const Lanes d = Load(quad->inwardX) * (x - Load(quad->cornerX)) +
                         Load(quad->inwardY) * (y - Load(quad->cornerY)) +
                         Load(quad->inwardZ) * (z - Load(quad->cornerZ));
@@ -41,61 +41,70 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
 
 } // namespace walk_detail
 
-// Where a segment leaves a sector.
-struct SWalkExit {
-    float3 hit;
-    std::int32_t surface; // -1 when the segment ends inside the sector
-    std::int32_t adjoin;  // the surface's adjoin sector
-    std::uint32_t flags;  // the surface's flags
-};
-
-// The first surface of the sector, in the sector's order, that the segment leaves through:
-// facing against `direction` (= end - start), its plane crossed or touched, the crossing on its
-// polygon within the edge tolerance.
-[[gnu::always_inline]] inline SWalkExit PreparedSectorExit(const WalkGeometry& g,
-                                                           std::uint32_t sectorIndex, float3 start,
-                                                           float3 end, float3 direction) {
+// Where the segment o + d * t, which entered the sector at t0, leaves it (SectorExit.h's rule):
+// the planes four at a time, then the polygon test of the first crossing.
+[[gnu::always_inline]] inline SWalkExit PreparedSectorExit(const LightingResources& r,
+                                                           const WalkGeometry& g,
+                                                           std::uint32_t sectorIndex, float3 o,
+                                                           float3 d, float3 inward, float t0) {
     using namespace walk_detail;
     const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
-    const Lanes sx = Splat4(start.x), sy = Splat4(start.y), sz = Splat4(start.z);
-    const Lanes ex = Splat4(end.x), ey = Splat4(end.y), ez = Splat4(end.z);
-    const Lanes dx = Splat4(direction.x), dy = Splat4(direction.y), dz = Splat4(direction.z);
+    const Lanes ox = Splat4(o.x), oy = Splat4(o.y), oz = Splat4(o.z);
+    const Lanes dx = Splat4(d.x), dy = Splat4(d.y), dz = Splat4(d.z);
+    const Lanes ux = Splat4(inward.x), uy = Splat4(inward.y), uz = Splat4(inward.z);
     const Lanes tolerance = Splat4(kPlaneTolerance);
     const Lanes zero = Splat4(0.0f);
+    const Lanes entered = Splat4(t0);
+    const Lanes never = Splat4(kNoCrossing);
+    SPlaneCrossing best{kNoCrossing, kNoCrossing, false};
+    const SWalkSurfaceBlock* bestBlock = nullptr;
+    unsigned bestLane = 0;
     const SWalkSurfaceBlock* block = g.surfaceBlocks.data() + sector.firstBlock;
     for (const SWalkSurfaceBlock* const last = block + sector.blockCount; block != last; ++block) {
         const Lanes nx = Load(block->normalX), ny = Load(block->normalY), nz = Load(block->normalZ);
-        const Mask facing = (nx * dx + ny * dy + nz * dz) < zero;
+        const Lanes nd = nx * dx + ny * dy + nz * dz;
+        const Mask facing = nd < zero;
         if (Bits(facing) == 0) {
             continue;
         }
-        const Lanes ox = Load(block->originX), oy = Load(block->originY), oz = Load(block->originZ);
-        const Lanes ds = nx * (sx - ox) + ny * (sy - oy) + nz * (sz - oz);
-        const Lanes de = nx * (ex - ox) + ny * (ey - oy) + nz * (ez - oz);
-        const Mask apart =
-            ((ds > tolerance) & (de > tolerance)) | ((ds < -tolerance) & (de < -tolerance));
-        const Mask candidate = AndNot(apart, facing);
-        if (Bits(candidate) == 0) {
+        const Lanes px = Load(block->originX), py = Load(block->originY), pz = Load(block->originZ);
+        const Lanes ds = nx * (ox - px) + ny * (oy - py) + nz * (oz - pz);
+        const Lanes de = ds + nd;
+        const unsigned candidate = Bits(facing & (de <= tolerance));
+        if (candidate == 0) {
             continue;
         }
-        const Lanes t = ds / (ds - de);
-        const Lanes hx = sx + dx * t, hy = sy + dy * t, hz = sz + dz * t;
-        // The segment lies in the plane.
-        const unsigned inPlane = Bits((Abs(ds) <= tolerance) & (Abs(de) <= tolerance));
-        // The candidates in the sector's order: the first one the segment leaves through wins.
-        for (unsigned pending = Bits(candidate); pending != 0; pending &= pending - 1) {
+        const Mask inPlane = (Abs(ds) <= tolerance) & (Abs(de) <= tolerance);
+        const Mask atEntry = inPlane | ((ds + entered * nd) <= tolerance);
+        const Lanes crossing = ds / -nd;
+        const Lanes t = atEntry ? entered : (crossing < entered ? entered : crossing);
+        const Lanes key = atEntry ? (nx * ux + ny * uy + nz * uz) / -nd : never;
+        const unsigned lies = Bits(inPlane);
+        // In the sector's order, so that the first of crossings that come together stays.
+        for (unsigned pending = candidate; pending != 0; pending &= pending - 1) {
             const unsigned i = unsigned(std::countr_zero(pending));
-            const bool lies = (inPlane >> i) & 1u;
-            if (lies || InsidePolygon(EdgeQuadAt(g, block->edgesBegin[i]),
-                                      EdgeQuadAt(g, block->edgesEnd[i]), hx[i], hy[i], hz[i])) {
-                const SWalkSurfaceLink& link =
-                    g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + i];
-                return {lies ? start : make_float3(hx[i], hy[i], hz[i]),
-                        static_cast<std::int32_t>(link.surface), link.adjoin, link.flags};
+            const SPlaneCrossing c{t[i], key[i], ((lies >> i) & 1u) != 0};
+            if (Precedes(c, best)) {
+                best = c;
+                bestBlock = block;
+                bestLane = i;
             }
         }
     }
-    return {start, -1, -1, 0};
+    if (bestBlock == nullptr) {
+        return {o, 0.0f, -1, -1, 0};
+    }
+    const float3 p0 = make_float3(bestBlock->originX[bestLane], bestBlock->originY[bestLane],
+                                  bestBlock->originZ[bestLane]);
+    if (best.inPlane || InsidePolygon(EdgeQuadAt(g, bestBlock->edgesBegin[bestLane]),
+                                      EdgeQuadAt(g, bestBlock->edgesEnd[bestLane]),
+                                      LocalCrossing(p0, o, d, best.t))) {
+        const SWalkSurfaceLink& link =
+            g.links[std::size_t(bestBlock - g.surfaceBlocks.data()) * kWalkLanes + bestLane];
+        return {LevelCrossing(o, d, best.t), best.t, static_cast<std::int32_t>(link.surface),
+                link.adjoin, link.flags};
+    }
+    return ResolveSectorExit(r, sectorIndex, o, d, inward, t0);
 }
 
 // What crossing an adjoin does to a ray's payload: a visible adjoin's light is gathered (when

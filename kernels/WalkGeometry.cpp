@@ -2,6 +2,7 @@
 
 #include "kernels/Baking.h"
 #include "kernels/KernelMath.h"
+#include "kernels/SectorExit.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,8 +32,8 @@ void SetLane(float (&x)[kWalkLanes], float (&y)[kWalkLanes], float (&z)[kWalkLan
 }
 
 struct Edge {
-    float3 corner;
-    float3 inward; // cross(normal, next corner - corner): as long as the edge
+    SEdgeFrame frame;
+    float3 inward; // cross(normal, next corner - corner): as long as the edge, to order them
 };
 
 double Dot(float3 u, float3 v) {
@@ -97,7 +98,7 @@ void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
     for (std::uint32_t k = 0; k < count; ++k) {
         const float3 v2 =
             k + 1 == count ? first : xyz(r.aVertices[s.nFirstVertex + k + 1].position);
-        edges[k] = {v1, cross(n, v2 - v1)};
+        edges[k] = {EdgeFrame(n, first, v1, v2), cross(n, v2 - v1)};
         v1 = v2;
     }
     EdgeOrder(edges, order);
@@ -108,8 +109,8 @@ void AppendEdgeQuads(const LightingResources& r, const SSurface& s,
         const Edge& edge = edges[order[k]];
         SWalkEdgeQuad& quad = quads.back();
         const std::uint32_t lane = k % kWalkLanes;
-        SetLane(quad.cornerX, quad.cornerY, quad.cornerZ, lane, edge.corner);
-        SetLane(quad.inwardX, quad.inwardY, quad.inwardZ, lane, edge.inward);
+        SetLane(quad.cornerX, quad.cornerY, quad.cornerZ, lane, edge.frame.corner);
+        SetLane(quad.inwardX, quad.inwardY, quad.inwardZ, lane, edge.frame.inward);
     }
 }
 
@@ -164,10 +165,12 @@ std::unique_ptr<WalkGeometry> BuildWalkGeometry(const LightingResources& r) {
     quadStart[r.aSurfaces.size()] = std::uint32_t(walk->edgeQuads.size());
 
     walk->sectors.resize(r.aSectors.size());
+    walk->middles.reserve(r.aSectors.size());
     walk->surfaceBlocks.reserve((surfaceSlots + r.aSectors.size() * (kWalkLanes - 1)) / kWalkLanes);
     walk->links.reserve(walk->surfaceBlocks.capacity() * kWalkLanes);
     for (std::uint32_t i = 0; i < r.aSectors.size(); ++i) {
         const SSector& sector = r.aSectors[i];
+        walk->middles.push_back(SectorMiddle(r, i));
         SWalkSector& w = walk->sectors[i];
         w.firstBlock = std::uint32_t(walk->surfaceBlocks.size());
         w.blockCount = (sector.nNumSurfaces + kWalkLanes - 1) / kWalkLanes;

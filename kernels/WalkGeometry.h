@@ -4,12 +4,15 @@
 // side, and each surface's edges in groups of four, as a corner and the inward normal
 // cross(normal, next corner - corner), the first group spanning as many of the polygon's lines as
 // it can. One vector step tests four planes, or four edges of one polygon; the walk reads small
-// records one after the other, never a vertex record, and repeats no cross product per ray.
+// records one after the other, never a vertex record, and repeats no cross product per ray. Edges
+// are kept as SectorExit.h's frames: the unit inward normal, and the corner relative to the
+// surface's first corner.
 //
 // Every lane computes exactly the operations the plain walk performs per ray, in the same order
 // and with the same rounding, so both walks give the same bits.
 
 #include "kernels/KernelResources.h"
+#include "kernels/SectorExit.h"
 #include "scene/GpuTypes.h"
 
 #include <cstdint>
@@ -38,8 +41,8 @@ struct SWalkSurfaceLink {
     std::uint32_t flags;   // as in the surface record
 };
 
-// Four edges of one surface, in the order the walk tests them. Lanes past the last edge are all
-// zero, which no point fails.
+// Four edges of one surface, in the order the walk tests them, as EdgeFrame gives them. Lanes past
+// the last edge are all zero, which no point fails.
 struct alignas(16) SWalkEdgeQuad {
     float cornerX[kWalkLanes], cornerY[kWalkLanes], cornerZ[kWalkLanes];
     float inwardX[kWalkLanes], inwardY[kWalkLanes], inwardZ[kWalkLanes];
@@ -55,6 +58,7 @@ struct WalkGeometry {
     std::vector<SWalkSurfaceBlock> surfaceBlocks;
     std::vector<SWalkSurfaceLink> links;  // lane k of block b at b * kWalkLanes + k
     std::vector<SWalkEdgeQuad> edgeQuads; // each surface's once, however many sectors list it
+    std::vector<SSectorMiddle> middles;   // same indices as the sector array (SectorInward)
 };
 
 // Null when a record points outside the bound arrays (an adjoin included) or the records

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds with, when any is missing. Idempotent and
-# quiet when everything is present.
+# Installs the Debian packages the project builds with, when any is missing (dpkg-dev for the
+# Debian package's dependencies, desktop-file-utils and shared-mime-info for the install test's
+# checks of the desktop entry and the level file's type). Idempotent and quiet when everything
+# is present.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
     g++-multilib clang libclang-rt-14-dev
     qt6-base-dev libqt6opengl6-dev libxcb1-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core
     libtinygltf-dev
+    dpkg-dev desktop-file-utils shared-mime-info
 )
 # Node runs the glTF validator in the tests. A Node taken from elsewhere may bring its own npm, so
 # Debian's packages are added only when the commands are missing.

@@ -3,6 +3,9 @@
 #include "plugin/PluginEntry.h"
 
 #include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 PluginLoader::Result PluginLoader::Invoke(IHostEditor& host, std::string* error) {
     if (!module_) {
@@ -31,9 +34,32 @@ void PluginLoader::AttachMonitor(IHostBakeMonitor* monitor) {
     }
 }
 
+namespace {
+
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+} // namespace
+
 std::filesystem::path DefaultPluginPath() {
     if (const char* path = std::getenv("VELTRANE_PLUGIN"); path && *path) {
         return path;
     }
-    return VELTRANE_PLUGIN_PATH;
+    std::error_code fault;
+    const fs::path program = fs::read_symlink("/proc/self/exe", fault);
+    if (fault) {
+        return VELTRANE_PLUGIN_PATH;
+    }
+    // An installed program has its plug-in in the same tree, wherever the tree was moved.
+    const fs::path installed =
+        (program.parent_path() / VELTRANE_PLUGIN_FROM_PROGRAM).lexically_normal();
+    if (fs::exists(installed, fault)) {
+        return installed;
+    }
+    // Programs and tests run from the build tree use the module built with them; anything else
+    // names where its plug-in should have been, so that the error points there.
+    const fs::path buildTree = fs::weakly_canonical(VELTRANE_BUILD_TREE, fault);
+    return !fault && IsWithin(program, buildTree) ? fs::path(VELTRANE_PLUGIN_PATH) : installed;
 }

@@ -13,6 +13,7 @@
 class PluginLoader {
 public:
     explicit PluginLoader(std::filesystem::path path) : path_(std::move(path)) {}
+    const std::filesystem::path& Path() const { return path_; }
 
     enum class Result {
         Shown,     // the entry showed its window
@@ -32,5 +33,6 @@ private:
     vmod::ModuleRef module_;
 };
 
-// $VELTRANE_PLUGIN when set, else the module built with the host programs.
+// $VELTRANE_PLUGIN when set; else the module installed beside the running program (in the
+// installed tree's lib/veltrane/); else, for a program of the build tree, the module built with it.
 std::filesystem::path DefaultPluginPath();

@@ -63,7 +63,7 @@ std::optional<RenderScene> GatherRenderScene(IHostEditor& host, CResourceCaches&
                 const float3 lit = {light.x * tint.albedo.x + tint.selfLit.x,
                                     light.y * tint.albedo.y + tint.selfLit.y,
                                     light.z * tint.albedo.z + tint.selfLit.z};
-                polygon.corners.push_back({corner.position, lit});
+                polygon.corners.push_back({corner.position, lit, light});
             }
             scene.polygons.push_back(std::move(polygon));
         }

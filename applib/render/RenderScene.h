@@ -1,6 +1,6 @@
 #pragma once
 // The level as the renderer sees it: the drawn surfaces as polygons whose corners carry their
-// position and lit colour, read once from the host through its level interface.
+// position, lit colour and stored light, read once from the host through its level interface.
 
 #include "applib/render/LevelSurfaces.h"
 #include "host/HostEditor.h"
@@ -13,6 +13,7 @@
 struct RenderCorner {
     float3 position;
     float3 color; // stored light times surface colour, plus the self-lit colour; not clamped
+    float3 light; // the stored light alone, as its colour (CornerLightColor)
 };
 
 struct RenderPolygon {

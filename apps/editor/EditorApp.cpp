@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QDialog>
+#include <QIcon>
 #include <QPushButton>
 #include <QSurfaceFormat>
 #include <algorithm>
@@ -20,6 +22,11 @@
 #include <string_view>
 #include <vector>
 #include <xcb/xcb.h>
+
+// Resources of a static library are registered by name, from the global namespace.
+static void RegisterEditorIcons() {
+    Q_INIT_RESOURCE(EditorIcons);
+}
 
 namespace editor {
 namespace {
@@ -84,6 +91,8 @@ struct ScreenshotRequest {
     bool bake = false;
     QString afterPass;
     int selectLight = -1; // none
+    bool lightOnly = false;
+    bool helpWindow = false;
 };
 
 // The steps of a picture, each giving an exit status when the picture cannot be taken.
@@ -155,6 +164,16 @@ std::optional<int> BakeForPicture(MainWindow& window, const ScreenshotRequest& r
     return written ? exitcode::kOk : exitcode::kFileError;
 }
 
+// The Keys and Mouse window over the view's right half, where the picture shows it whole.
+void ShowHelpBesideView(MainWindow& window) {
+    for (auto* help : window.findChildren<QDialog*>("keysWindow")) {
+        const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
+        help->move(view.right() - help->width() - 16, view.top() + 16);
+        help->resize(help->width(), std::min(help->height(), view.height() - 32));
+    }
+    Settle();
+}
+
 // The stop that a message box meant: each is said as an error.
 int StatusOfMessageBoxes() {
     // In a scripted run every box takes its safe answer: a validation message or the cleave
@@ -191,6 +210,14 @@ int TakeScreenshot(const ScreenshotRequest& request) {
             return *status;
         }
     }
+    if (request.lightOnly) {
+        window.Action("lightOnly")->trigger();
+    }
+    if (request.helpWindow) {
+        window.Action("keys")->trigger();
+        Settle();
+        ShowHelpBesideView(window);
+    }
     if (request.toolWindow || request.bake) {
         if (const auto status = OpenToolWindowForPicture(window, request.toolWindow)) {
             return *status;
@@ -222,6 +249,11 @@ struct CommandLine {
         "select-light",
         "with --screenshot: select light INDEX first (its marker, range and properties show)",
         "INDEX"};
+    QCommandLineOption lightOnly{
+        "light-only", "with --screenshot: show the stored light alone (View > Light Only)"};
+    QCommandLineOption helpWindow{
+        "help-window",
+        "with --screenshot: show the window of keys and mouse (Help > Keys and Mouse)"};
     QCommandLineOption afterPass{
         "after-pass",
         "with --bake: take the picture when the view shows the light after pass NAME (sun, "
@@ -235,7 +267,8 @@ struct CommandLine {
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addPositionalArgument("LEVEL", "the level file to open (*.level.json)");
-        parser.addOptions({screenshot, toolWindow, bake, afterPass, selectLight});
+        parser.addOptions(
+            {screenshot, toolWindow, bake, afterPass, selectLight, lightOnly, helpWindow});
     }
 };
 
@@ -243,6 +276,18 @@ void SetApplicationNames() {
     QCoreApplication::setOrganizationName("Veltrane");
     QCoreApplication::setApplicationName("Veltrane Editor");
     QCoreApplication::setApplicationVersion(VELTRANE_VERSION);
+}
+
+// The desktop entry's name ties the windows to the installed entry and its icon; the icon is
+// also the windows' own where the desktop does not look it up.
+void SetDesktopIdentity(QApplication& app) {
+    QGuiApplication::setDesktopFileName("veltrane-editor");
+    RegisterEditorIcons();
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/icons/veltrane-editor-%1.png").arg(size), QSize(size, size));
+    }
+    app.setWindowIcon(icon);
 }
 
 bool AsksForHelpOrVersion(int argc, char** argv) {
@@ -366,6 +411,7 @@ std::optional<int> RunWithoutDisplay(int argc, char** argv) {
 
 int RunEditor(QApplication& app) {
     SetApplicationNames();
+    SetDesktopIdentity(app);
     CommandLine line;
     QCommandLineParser& parser = line.parser;
     const QCommandLineOption& screenshot = line.screenshot;
@@ -386,11 +432,13 @@ int RunEditor(QApplication& app) {
     const QStringList levels = parser.positionalArguments();
     if (levels.size() > 1 || (parser.isSet(screenshot) && levels.size() != 1) ||
         (!parser.isSet(screenshot) &&
-         (parser.isSet(toolWindow) || parser.isSet(bake) || parser.isSet(selectLight))) ||
+         (parser.isSet(toolWindow) || parser.isSet(bake) || parser.isSet(selectLight) ||
+          parser.isSet(line.lightOnly) || parser.isSet(line.helpWindow))) ||
         (parser.isSet(afterPass) && !parser.isSet(bake))) {
         std::cerr << "usage: veltrane-editor [LEVEL]\n"
                      "       veltrane-editor --screenshot FILE [--tool-window] "
-                     "[--select-light INDEX] [--bake [--after-pass NAME]] LEVEL\n";
+                     "[--select-light INDEX] [--light-only] [--help-window]\n"
+                     "                 [--bake [--after-pass NAME]] LEVEL\n";
         return exitcode::kUsage;
     }
     if (parser.isSet(afterPass) && !IsPassName(parser.value(afterPass))) {
@@ -406,7 +454,8 @@ int RunEditor(QApplication& app) {
     }
     if (parser.isSet(screenshot)) {
         return TakeScreenshot({parser.value(screenshot), levels.front(), parser.isSet(toolWindow),
-                               parser.isSet(bake), parser.value(afterPass), lightIndex});
+                               parser.isSet(bake), parser.value(afterPass), lightIndex,
+                               parser.isSet(line.lightOnly), parser.isSet(line.helpWindow)});
     }
     MainWindow window(MainWindow::Mode::Interactive, DefaultPluginPath());
     window.show();

@@ -81,6 +81,7 @@ bool EditorDocument::SaveAs(const std::filesystem::path& path, QString* error) {
     path_ = target;
     SetSavedNow();
     EmitModified();
+    emit saved();
     return true;
 }
 

@@ -105,6 +105,8 @@ signals:
     void modifiedChanged(bool modified);
     // The undo history, whether the level is modified, or its file may differ.
     void historyChanged();
+    // The level was written to its file (Path()), by Save or Save As.
+    void saved();
     void messagePosted(int level, const QString& text);
 
 private:

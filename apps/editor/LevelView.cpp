@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -235,6 +237,11 @@ QPointF LevelView::Project(const QVector3D& point) const {
 // --- drawing ----------------------------------------------------------------------------
 
 void LevelView::initializeGL() {
+    QOpenGLFunctions* gl = context()->functions();
+    const auto text = [gl](GLenum name) {
+        return QString::fromLatin1(reinterpret_cast<const char*>(gl->glGetString(name)));
+    };
+    driver_ = text(GL_VERSION) + ", " + text(GL_RENDERER);
     if (renderer_.Initialize()) {
         meshDirty_ = markersDirty_ = stateDirty_ = overlayDirty_ = true;
     }
@@ -288,7 +295,7 @@ DrawState LevelView::CurrentState() const {
     DrawState state;
     state.viewProjection = camera_.Projection(aspect) * camera_.View();
     state.eye = camera_.Eye();
-    state.lit = shade_ == ShadeMode::Lit;
+    state.shade = shade_;
     state.wireframe = wireframe_;
     state.anySelected = anySelected_;
     state.markersShown = markersShown_;

@@ -20,8 +20,6 @@
 
 namespace editor {
 
-enum class ShadeMode { Lit, Unlit };
-
 class LevelView : public QOpenGLWidget {
     Q_OBJECT
 
@@ -74,6 +72,8 @@ public:
     void FrameAll();
     void FrameSectors(const std::vector<int>& sectors);
 
+    // The OpenGL version and renderer the view draws with; empty before it first draws.
+    const QString& OpenGlDriver() const { return driver_; }
     OrbitCamera& Camera() { return camera_; }
     const ViewMesh& Mesh() const { return mesh_; }
     // Frames drawn so far, for tests and benchmarks.
@@ -171,6 +171,7 @@ private:
     QElapsedTimer flyClock_;
 
     ViewRenderer renderer_;
+    QString driver_;
 
     // Drawing in steps: the frame being drawn and the last whole one, with the versions of what
     // is shown that they draw.

@@ -1,6 +1,8 @@
 #include "apps/editor/MainWindow.h"
 
 #include "apps/editor/BusyShortcuts.h"
+#include "apps/editor/FileActions.h"
+#include "apps/editor/HelpWindows.h"
 #include "apps/editor/HistoryLabels.h"
 #include "apps/editor/LevelSaving.h"
 #include "apps/editor/LevelView.h"
@@ -51,9 +53,10 @@ QString Simplified(const std::string& caption) {
 // What may still be used while a bake that follows light edits runs: the view's own settings
 // and the light tools, whose changes wait for the bake to stop.
 bool StaysWhileLightsEditable(const QString& action) {
-    static const QStringList names = {"lit",          "unlit",    "wireframe",      "frameAll",
-                                      "lightMarkers", "addLight", "duplicateLight", "deleteLight",
-                                      "snap",         "autoBake"};
+    static const QStringList names = {"lit",         "unlit",        "lightOnly", "wireframe",
+                                      "frameAll",    "lightMarkers", "addLight",  "duplicateLight",
+                                      "deleteLight", "snap",         "autoBake",  "keys",
+                                      "about"};
     return names.contains(action);
 }
 
@@ -165,6 +168,11 @@ void MainWindow::CreateGui() {
     progress_->hide();
     cancel_->hide();
     resize(1280, 800);
+
+    files_ = new FileActions(
+        document_, *this, mode_ == Mode::Interactive,
+        {[this] { return running_ != nullptr; },
+         [this](const QString& level) { return !MaybeSave() || OpenLevel(level.toStdString()); }});
 }
 
 void MainWindow::CreateActions() {
@@ -180,6 +188,10 @@ void MainWindow::CreateActions() {
         {"open", "&File", tr("&Open..."), QKeySequence::Open, [this] { OpenFromDialog(); }},
         {"save", "&File", tr("&Save"), QKeySequence::Save, [this] { saving_->Save(); }},
         {"saveAs", "&File", tr("Save &As..."), QKeySequence::SaveAs, [this] { saving_->SaveAs(); }},
+        {"reload", "&File", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         [this] { files_->Reload(); }},
+        {"exportGltf", "&File", tr("&Export glTF..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+         [this] { files_->Export(); }},
         {"quit", "&File", tr("&Quit"), QKeySequence::Quit, [this] { close(); }},
         {"undo", "&Edit", tr("&Undo"), QKeySequence::Undo, [this] { UndoLast(); }},
         {"redo", "&Edit", tr("&Redo"), QKeySequence(), [this] { RedoLast(); }},
@@ -187,6 +199,8 @@ void MainWindow::CreateActions() {
          [this] { view_->SetShadeMode(ShadeMode::Lit); }, true},
         {"unlit", "&View", tr("&Unlit"), QKeySequence(Qt::Key_F6),
          [this] { view_->SetShadeMode(ShadeMode::Unlit); }, true},
+        {"lightOnly", "&View", tr("Light &Only"), QKeySequence(Qt::Key_F9),
+         [this] { view_->SetShadeMode(ShadeMode::LightOnly); }, true},
         {"wireframe", "&View", tr("&Wireframe"), QKeySequence(Qt::Key_F7),
          [this] { view_->SetWireframe(actions_.at("wireframe")->isChecked()); }, true},
         {"frameAll", "&View", tr("&Frame All"), QKeySequence(Qt::Key_Home),
@@ -204,6 +218,13 @@ void MainWindow::CreateActions() {
         {"veltrane", "&Plug-ins", "Veltrane", QKeySequence(), [this] { InvokePlugin(); }},
         {"autoBake", "&Plug-ins", tr("&Auto Bake"), QKeySequence(),
          [this] { SetAutoBake(actions_.at("autoBake")->isChecked()); }, true},
+        {"keys", "&Help", tr("&Keys and Mouse"), QKeySequence::HelpContents,
+         [this] { ShowKeysWindow(*this, *menuBar()); }},
+        {"about", "&Help", tr("&About Veltrane Editor"), QKeySequence(),
+         [this] {
+             ShowAbout(*this, QString::fromStdString(plugin_.Path().string()),
+                       view_->OpenGlDriver());
+         }},
     };
     std::map<QString, QMenu*> menus;
     for (const Entry& entry : entries) {
@@ -222,6 +243,10 @@ void MainWindow::CreateActions() {
     auto* shading = new QActionGroup(this);
     shading->addAction(actions_.at("lit"));
     shading->addAction(actions_.at("unlit"));
+    shading->addAction(actions_.at("lightOnly"));
+    menus.at("&File")->insertMenu(actions_.at("save"), files_->RecentMenu());
+    menus.at("&File")->insertSeparator(actions_.at("reload"));
+    menus.at("&File")->insertSeparator(actions_.at("quit"));
     actions_.at("lit")->setChecked(true);
     actions_.at("wireframe")->setChecked(view_->Wireframe());
     actions_.at("redo")->setShortcuts(
@@ -267,6 +292,7 @@ void MainWindow::ConnectObservers() {
     connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::historyChanged, this, &MainWindow::RefreshHistory);
     connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
+    connect(files_, &FileActions::message, this, &MainWindow::AppendMessage);
 
     connect(view_, &LevelView::sectorClicked, this, [this](int sector, bool toggle) {
         toggle ? document_.ToggleSelected(sector) : document_.SelectOnly(sector);
@@ -671,6 +697,11 @@ QImage MainWindow::Screenshot(bool toolWindows) {
     std::vector<QWidget*> windows = {this};
     if (PresentedWindow* tool = ToolWindow(); toolWindows && tool && tool->isVisible()) {
         windows.push_back(tool);
+    }
+    for (KeysWindow* keys : findChildren<KeysWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (keys->isVisible()) {
+            windows.push_back(keys);
+        }
     }
     const int barHeight = fontMetrics().height() + 8;
     const auto placed = [&](QWidget* window) {

@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace editor {
 
+class FileActions;
 class RunningCommand;
 class LevelSaving;
 class LevelView;
@@ -49,6 +50,7 @@ public:
     LightsPanel& Lights() { return *lightsPanel_; }
     LightProperties& Properties() { return *properties_; }
     LightTools& Tools() { return *lightTools_; }
+    FileActions& Files() { return *files_; }
     QPushButton& CancelButton() { return *cancel_; }
     // File -> Save and Save As, with their questions.
     LevelSaving& Saving() { return *saving_; }
@@ -130,6 +132,7 @@ private:
     LightsPanel* lightsPanel_ = nullptr;
     LightProperties* properties_ = nullptr;
     LightTools* lightTools_ = nullptr;
+    FileActions* files_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* pass_ = nullptr;
     ProgressStrip* progress_ = nullptr;

@@ -13,6 +13,7 @@ namespace editor {
 class PluginModule {
 public:
     explicit PluginModule(std::filesystem::path path) : loader_(std::move(path)) {}
+    const std::filesystem::path& Path() const { return loader_.Path(); }
 
     using Result = PluginLoader::Result;
     // Calls the entry with the host, opening the module on the first call.

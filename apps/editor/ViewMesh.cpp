@@ -27,9 +27,11 @@ SurfaceVertex Corner(const RenderPolygon& polygon, const RenderCorner& corner) {
     if (polygon.look == SurfaceLook::Sky) {
         std::copy(std::begin(kSkyColor), std::end(kSkyColor), v.lit);
         std::copy(std::begin(kSkyColor), std::end(kSkyColor), v.flat);
+        std::copy(std::begin(kSkyColor), std::end(kSkyColor), v.light);
     } else {
         Copy3(v.lit, corner.color);
         Copy3(v.flat, polygon.albedo);
+        Copy3(v.light, corner.light);
     }
     v.sector = polygon.sector;
     return v;
@@ -87,6 +89,7 @@ ViewMesh BuildViewMesh(const RenderScene& scene) {
 bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights) {
     const std::size_t cornerCount = mesh.corners.size() / 3;
     std::vector<float3> lit(cornerCount);
+    std::vector<float3> alone(cornerCount);
     std::vector<std::uint8_t> changed(cornerCount, 0);
     bool any = false;
     const auto byPlace = [](const PickPolygon& p, std::pair<std::int32_t, std::int32_t> place) {
@@ -117,6 +120,7 @@ bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights
         const std::size_t c = found->first + static_cast<std::uint32_t>(light.corner);
         lit[c] = {color.x * albedo.x + selfLit.x, color.y * albedo.y + selfLit.y,
                   color.z * albedo.z + selfLit.z};
+        alone[c] = color;
         changed[c] = 1;
         any = true;
     }
@@ -129,8 +133,14 @@ bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights
                              const std::vector<std::uint32_t>& cornerOf) {
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             const std::uint32_t c = cornerOf[i];
-            if (changed[c] && std::memcmp(vertices[i].lit, &lit[c], sizeof vertices[i].lit) != 0) {
+            if (!changed[c]) {
+                continue;
+            }
+            // Compared apart: on a black surface the light changes and the lit colour does not.
+            if (std::memcmp(vertices[i].lit, &lit[c], sizeof vertices[i].lit) != 0 ||
+                std::memcmp(vertices[i].light, &alone[c], sizeof vertices[i].light) != 0) {
                 Copy3(vertices[i].lit, lit[c]);
+                Copy3(vertices[i].light, alone[c]);
                 differs = true;
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
 // What the 3D view draws, as plain vertex arrays built once each time the level changes: the
-// drawn surfaces as triangles (their lit and their flat colour both kept, so that switching
-// between Lit and Unlit needs no rebuild), every polygon's edges for the wireframe, and the
-// lights as markers. Which sectors are hidden or selected is not baked in: the view looks that
-// up per sector when it draws.
+// drawn surfaces as triangles (their lit colour, their flat colour and their light alone all
+// kept, so that switching between Lit, Unlit and Light Only needs no rebuild), every polygon's
+// edges for the wireframe, and the lights as markers. Which sectors are hidden or selected is not
+// baked in: the view looks that up per sector when it draws.
 
 #include "applib/render/RenderScene.h"
 #include "host/HostBakeMonitor.h"
@@ -18,8 +18,9 @@ enum class SurfaceKind : std::uint32_t { Lit = 0, Translucent = 1, Sky = 2 };
 
 struct SurfaceVertex {
     float position[3];
-    float lit[3];  // stored light times the surface colour (the renderer's rule)
-    float flat[3]; // the surface colour alone
+    float lit[3];   // stored light times the surface colour (the renderer's rule)
+    float flat[3];  // the surface colour alone
+    float light[3]; // the stored light alone, as the level stores it (tone mapped, encoded)
     std::int32_t sector;
 };
 
@@ -86,8 +87,8 @@ inline constexpr float kSkyColor[3] = {135.0f / 255.0f, 194.0f / 255.0f, 242.0f 
 ViewMesh BuildViewMesh(const RenderScene& scene);
 
 // Shows the given vertex light on the mesh's lit colours (the renderer's rule, as the view
-// would show it once stored), leaving every other corner as it is. Lights of surfaces the mesh
-// does not draw are ignored. True when any colour changed.
+// would show it once stored) and as its light alone, leaving every other corner as it is. Lights of
+// surfaces the mesh does not draw are ignored. True when any colour changed.
 bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights);
 
 // The level's lights as markers. Light flags: 0x2 sun, 0x4 sky, 0x8 anchor, 0x20 ambient,

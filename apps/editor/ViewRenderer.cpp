@@ -17,16 +17,17 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aLit;
 layout(location = 2) in vec3 aFlat;
 layout(location = 3) in int aSector;
+layout(location = 4) in vec3 aLight;
 uniform mat4 uViewProjection;
 uniform usamplerBuffer uSectorState;
-uniform bool uLit;
+uniform int uShade; // 0 lit, 1 the colour alone, 2 the light alone
 out vec3 vColor;
 flat out uint vState;
 void main() {
     uint state = texelFetch(uSectorState, aSector).r;
     gl_Position = (state & 1u) != 0u ? vec4(2.0, 2.0, 2.0, 1.0)
                                      : uViewProjection * vec4(aPosition, 1.0);
-    vColor = uLit ? aLit : aFlat;
+    vColor = uShade == 0 ? aLit : uShade == 1 ? aFlat : aLight;
     vState = state;
 })";
 
@@ -213,7 +214,8 @@ bool ViewRenderer::Initialize() {
                     {{0, 3, false, offsetof(SurfaceVertex, position)},
                      {1, 3, false, offsetof(SurfaceVertex, lit)},
                      {2, 3, false, offsetof(SurfaceVertex, flat)},
-                     {3, 1, true, offsetof(SurfaceVertex, sector)}});
+                     {3, 1, true, offsetof(SurfaceVertex, sector)},
+                     {4, 3, false, offsetof(SurfaceVertex, light)}});
     MakeVertexArray(*this, edgeVao_, edgeVbo_, sizeof(EdgeVertex),
                     {{0, 3, false, offsetof(EdgeVertex, position)},
                      {1, 3, false, offsetof(EdgeVertex, normal)},
@@ -424,7 +426,7 @@ void ViewRenderer::DrawSurfaces(const DrawState& state, GLint opaqueFirst, GLsiz
         glUniformMatrix4fv(glGetUniformLocation(surfaceProgram_, "uViewProjection"), 1, GL_FALSE,
                            viewProjection.constData());
         glUniform1i(glGetUniformLocation(surfaceProgram_, "uSectorState"), 0);
-        glUniform1i(glGetUniformLocation(surfaceProgram_, "uLit"), state.lit);
+        glUniform1i(glGetUniformLocation(surfaceProgram_, "uShade"), static_cast<int>(state.shade));
         glBindVertexArray(surfaceVao_);
         if (opaque > 0) {
             glUniform1f(glGetUniformLocation(surfaceProgram_, "uAlpha"), 1.0f);

@@ -16,11 +16,14 @@
 
 namespace editor {
 
+// What colour the surfaces show: light times colour, the colour alone, or the light alone.
+enum class ShadeMode { Lit, Unlit, LightOnly };
+
 // How one frame is drawn.
 struct DrawState {
     QMatrix4x4 viewProjection;
     QVector3D eye;
-    bool lit = true;              // lit colours, or the surfaces' colours alone
+    ShadeMode shade = ShadeMode::Lit;
     bool wireframe = true;        // every polygon's edges
     bool anySelected = false;     // draw the selected sectors' outlines
     bool markersShown = true;     // the lights' markers (the selected light's is always drawn)

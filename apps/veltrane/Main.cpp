@@ -301,6 +301,7 @@ int RunChosenCommand(const CLI::App& app, CommandLine& c) {
 int main(int argc, char** argv) {
     CLI::App app{"Bakes static vertex light into levels, cleaves shadows, and renders the result."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("veltrane ") + VELTRANE_VERSION);
 
     CommandLine commands;
     AddPluginCommands(app, commands);

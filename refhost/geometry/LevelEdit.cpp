@@ -275,3 +275,14 @@ bool PairAdjoin(RefLevel& level, int sectorA, int surfaceA, int sectorB, int sur
     b->adjoinFlags = adjoinFlags;
     return true;
 }
+
+void MoveLevel(RefLevel& level, const Vec3d& by) {
+    for (RefSector& sector : level.sectors) {
+        for (Vec3d& v : sector.vertices) {
+            v = v + by;
+        }
+    }
+    for (RefLight& light : level.lights) {
+        light.position = light.position + by;
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Geometry edits on a level that keep it watertight: cutting a surface (and its adjoin
-// mirror) by a plane, inserting a point into an edge of every surface that shares it, and
-// pairing two surfaces as an adjoin. Used by the host's SplitSurface and by LevelBuilder.
+// mirror) by a plane, inserting a point into an edge of every surface that shares it,
+// pairing two surfaces as an adjoin, and moving the whole level. Used by the host's
+// SplitSurface and by LevelBuilder.
 
 #include "refhost/level/LevelModel.h"
 
@@ -47,3 +48,6 @@ bool IsMutualAdjoin(const RefLevel& level, int sector, int surface);
 // Pairs two surfaces as an adjoin of each other when their corners mirror each other.
 bool PairAdjoin(RefLevel& level, int sectorA, int surfaceA, int sectorB, int surfaceB,
                 std::uint32_t adjoinFlags);
+
+// Moves every vertex and every light of the level by `by`.
+void MoveLevel(RefLevel& level, const Vec3d& by);

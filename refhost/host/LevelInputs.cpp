@@ -4,20 +4,12 @@
 #include "refhost/project/ProjectFiles.h"
 
 #include <set>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
 std::vector<fs::path> LevelInputs(const RefLevel& level, const fs::path& levelFile,
                                   const fs::path& project) {
-    std::vector<fs::path> inputs = {levelFile};
-    for (const char* folder : {"cmp", "mat", "cog"}) {
-        std::error_code fault;
-        for (fs::directory_iterator it(project / folder, fault), end; !fault && it != end;
-             it.increment(fault)) {
-            inputs.push_back(it->path());
-        }
-    }
+    std::vector<fs::path> inputs = LevelInputFiles(levelFile, project);
     // Names may also reach files outside those folders (the project folder itself, or a
     // folder of the level's choosing).
     std::set<int> names;

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-// The level file, every file of the project's cmp/, mat/ and cog/ folders, and each colormap,
-// material and cog script the level names wherever the project's lookup finds it, as far as
-// they exist. Outputs are compared with them by device and inode, so any name counts.
+// What LevelInputFiles gives (the level file, every file of the project's cmp/, mat/ and cog/
+// folders), and each colormap, material and cog script the level names wherever the project's
+// lookup finds it, as far as they exist. Outputs are compared with them by device and inode, so
+// any name counts.
 std::vector<std::filesystem::path> LevelInputs(const RefLevel& level,
                                                const std::filesystem::path& levelFile,
                                                const std::filesystem::path& project);

@@ -121,6 +121,18 @@ std::optional<fs::path> ResolveCogScript(const fs::path& projectFolder, std::str
     return CheckInside(projectFolder, projectFolder / "cog" / fs::path(name));
 }
 
+std::vector<fs::path> LevelInputFiles(const fs::path& level, const fs::path& projectFolder) {
+    std::vector<fs::path> inputs = {level};
+    for (const char* folder : {"cmp", "mat", "cog"}) {
+        std::error_code fault;
+        for (fs::directory_iterator it(projectFolder / folder, fault), end; !fault && it != end;
+             it.increment(fault)) {
+            inputs.push_back(it->path());
+        }
+    }
+    return inputs;
+}
+
 std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

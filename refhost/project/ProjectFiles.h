@@ -28,6 +28,11 @@ std::optional<std::filesystem::path> ResolveProjectFile(const std::filesystem::p
 std::optional<std::filesystem::path> ResolveCogScript(const std::filesystem::path& projectFolder,
                                                       std::string_view name);
 
+// The files a command on `level` reads, which none of its outputs may be: the level and the
+// resource files of its project (cmp/, mat/ and cog/), as far as they exist.
+std::vector<std::filesystem::path> LevelInputFiles(const std::filesystem::path& level,
+                                                   const std::filesystem::path& projectFolder);
+
 // Reads a whole file of at most `limit` bytes; nullopt when it cannot be read or is larger.
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
 

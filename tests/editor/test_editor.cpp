@@ -659,6 +659,8 @@ private slots:
 int main(int argc, char** argv) {
     editor::SetDefaultSurfaceFormat();
     QApplication app(argc, argv);
+    // What the windows remember (recent levels, Auto Bake) stays out of the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
     // The quit test closes a main window; that must not end the event loops of later tests.
     QApplication::setQuitOnLastWindowClosed(false);
     EditorTest test;

@@ -20,7 +20,8 @@ RenderPolygon Polygon(int sector, int surface, SurfaceLook look, float3 normal,
     polygon.normal = normal;
     polygon.albedo = {0.25f, 0.5f, 0.75f};
     for (const float3& c : corners) {
-        polygon.corners.push_back({c, {c.x * 0.1f, 0.2f, 0.3f}});
+        // Lit colour = light x albedo.
+        polygon.corners.push_back({c, {c.x * 0.1f, 0.2f, 0.3f}, {c.x * 0.4f, 0.4f, 0.4f}});
     }
     return polygon;
 }
@@ -69,12 +70,15 @@ TEST(ViewMesh, FansKeepTheWindingAndEveryKindGoesWhereItIsDrawn) {
     checkWinding(mesh.opaque, {{0, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
     checkWinding(mesh.translucent, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
 
-    // Lit colour, flat colour and the sector travel with each corner; the sky is one colour.
+    // Lit colour, flat colour, light alone and the sector travel with each corner; the sky is
+    // one colour.
     EXPECT_FLOAT_EQ(mesh.opaque[1].lit[0], 0.4f);
     EXPECT_FLOAT_EQ(mesh.opaque[1].flat[2], 0.75f);
+    EXPECT_FLOAT_EQ(mesh.opaque[1].light[0], 1.6f);
     EXPECT_EQ(mesh.opaque[6].sector, 1);
     EXPECT_FLOAT_EQ(mesh.opaque[12].lit[0], editor::kSkyColor[0]);
     EXPECT_FLOAT_EQ(mesh.opaque[12].flat[2], editor::kSkyColor[2]);
+    EXPECT_FLOAT_EQ(mesh.opaque[12].light[1], editor::kSkyColor[1]);
     EXPECT_EQ(mesh.polygons[1].surface, 5);
 
     ASSERT_TRUE(mesh.hasBounds);
@@ -104,12 +108,19 @@ TEST(ViewMesh, LightNotYetStoredRecoloursOnlyTheCornersItNames) {
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[0], 2.0f * 0.25f);
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[1], 2.0f * 0.5f);
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[2], 2.0f * 0.75f);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(mesh.opaque[v].light[k], 2.0f); // grey: the intensity
+        }
     }
-    // The ceiling's corner 2 is vertices 6 + 2 and 6 + 4: light times colour plus self-lit.
+    // The ceiling's corner 2 is vertices 6 + 2 and 6 + 4: light times colour plus self-lit, and
+    // the light alone without either.
     for (const std::size_t v : {std::size_t{8}, std::size_t{10}}) {
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[0], 1.0f * 0.25f + 0.5f);
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[1], 0.5f * 0.5f);
         EXPECT_FLOAT_EQ(mesh.opaque[v].lit[2], 0.25f * 0.75f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].light[0], 1.0f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].light[1], 0.5f);
+        EXPECT_FLOAT_EQ(mesh.opaque[v].light[2], 0.25f);
     }
     // Everything else is as it was: the other corners, the sky, the flat colours.
     for (std::size_t v = 0; v < mesh.opaque.size(); ++v) {
@@ -118,6 +129,7 @@ TEST(ViewMesh, LightNotYetStoredRecoloursOnlyTheCornersItNames) {
         }
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(mesh.opaque[v].lit[k], before.opaque[v].lit[k]) << v;
+            EXPECT_EQ(mesh.opaque[v].light[k], before.opaque[v].light[k]) << v;
         }
     }
     EXPECT_FALSE(editor::ApplyVertexLight(mesh, {{7, 0, 0, 1.0f, 1.0f, 1.0f, 1.0f}}));
@@ -128,6 +140,16 @@ TEST(ViewMesh, LightNotYetStoredRecoloursOnlyTheCornersItNames) {
         EXPECT_EQ(std::memcmp(mesh.opaque[v].lit, shown.opaque[v].lit, sizeof shown.opaque[v].lit),
                   0);
     }
+}
+
+TEST(ViewMesh, LightOnABlackSurfaceStillShowsAsLightAlone) {
+    RenderScene scene = FloorAndCeiling();
+    scene.polygons[0].albedo = {0.0f, 0.0f, 0.0f};
+    editor::ViewMesh mesh = BuildViewMesh(scene);
+    // Its lit colour stays black whatever the light: only the light alone tells the change.
+    ASSERT_TRUE(editor::ApplyVertexLight(mesh, {{0, 3, 1, 0.0f, 0.5f, 0.5f, 0.5f}}));
+    EXPECT_FLOAT_EQ(mesh.opaque[1].lit[0], 0.0f);
+    EXPECT_FLOAT_EQ(mesh.opaque[1].light[0], 0.5f);
 }
 
 TEST(ViewMesh, LightMarkersShowTheirKindCleavingAndSelection) {

@@ -31,8 +31,9 @@ float4 ReferenceSkyEmissive(const LightingResources& r, std::int32_t vertex) {
     return GroupAverage(std::uint32_t(info.nSkyEmissiveRays), [&](float3 local) {
         const float3 d = ToWorld(frame, local);
         SRayPayload payload{};
-        if (!ReferenceTraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
-                               vd.vertex + d * kSkyDistance, false)) {
+        if (!ReferenceTraceSegment(r, payload, vd.nSectorIndex, vd.vertex, d * kSkyDistance,
+                                   SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex),
+                                   false)) {
             return Splat(0.0f);
         }
         const SSurface& hit = r.aSurfaces[payload.nHitSurfaceIndex];
@@ -64,8 +65,9 @@ float4 ReferenceIndirect(const LightingResources& r, std::int32_t vertex) {
         const float3 d = ToWorld(frame, local);
         SRayPayload payload{};
         payload.reflection = Splat(0.0f);
-        if (!ReferenceTraceRay(r, payload, vd.nSectorIndex, vd.vertex + d * kRayBias,
-                               vd.vertex + d * kSkyDistance, true)) {
+        if (!ReferenceTraceSegment(r, payload, vd.nSectorIndex, vd.vertex, d * kSkyDistance,
+                                   SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex),
+                                   true)) {
             return Splat(0.0f);
         }
         const SSurface& hit = r.aSurfaces[payload.nHitSurfaceIndex];

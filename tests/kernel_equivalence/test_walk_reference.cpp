@@ -86,18 +86,19 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
     prepared.walk = walk.get();
 
     std::uint64_t rays = 0, stopped = 0, reflecting = 0, attenuated = 0;
-    const auto check = [&](std::int32_t sector, float3 start, float3 end, const char* what,
-                           std::int32_t which) {
+    const auto check = [&](std::int32_t sector, float3 origin, float3 delta, float3 inward,
+                           const char* what, std::int32_t which) {
         for (const bool gather : {false, true}) {
             const EReflection mode = gather ? EReflection::Gather : EReflection::Skip;
             SRayPayload reference{};
-            const bool b = ReferenceTraceRay(r, reference, sector, start, end, gather);
+            const bool b =
+                ReferenceTraceSegment(r, reference, sector, origin, delta, inward, gather);
             SRayPayload plain{};
-            const bool a = TraceRay(r, plain, sector, start, end, mode);
+            const bool a = TraceSegment(r, plain, sector, origin, delta, inward, mode);
             ASSERT_TRUE(SameBits(plain, reference, a, b))
                 << what << " " << which << (gather ? " gathering" : "");
             SRayPayload fast{};
-            const bool c = TraceRay(prepared, fast, sector, start, end, mode);
+            const bool c = TraceSegment(prepared, fast, sector, origin, delta, inward, mode);
             ASSERT_TRUE(SameBits(fast, reference, c, b))
                 << "prepared, " << what << " " << which << (gather ? " gathering" : "");
             if (gather) {
@@ -115,10 +116,10 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
             continue;
         }
         const STangentFrame frame = GenerateTangentFrame(vd.normal);
+        const float3 inward = SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex);
         for (std::uint32_t n = 0; n < kRays; ++n) {
             const float3 d = ToWorld(frame, GenRay(n, kRays));
-            check(vd.nSectorIndex, vd.vertex + d * kRayBias, vd.vertex + d * kSkyDistance, "vertex",
-                  v);
+            check(vd.nSectorIndex, vd.vertex, d * kSkyDistance, inward, "vertex", v);
             if (HasFatalFailure()) {
                 return;
             }
@@ -133,7 +134,8 @@ TEST_P(WalkReferenceTest, SameBitsAsTheReferenceWalk) {
         const float3 middle = targets.middle;
         for (std::size_t k = 0; k < corners.size(); ++k) {
             const float3 d = normalize(corners[k] - middle);
-            check(std::int32_t(i), middle, middle + d * kSkyDistance, "sector", std::int32_t(i));
+            check(std::int32_t(i), middle, d * kSkyDistance, make_float3(0, 0, 0), "sector",
+                  std::int32_t(i));
             if (HasFatalFailure()) {
                 return;
             }
@@ -181,10 +183,10 @@ struct TogetherAndAlone {
     std::uint64_t rays = 0, misses = 0, beyond = 0, attenuated = 0, reflecting = 0;
     std::vector<SRayPayload> together;
 
-    void Check(std::int32_t sector, const std::vector<float3>& starts,
-               const std::vector<float3>& ends, const std::uint16_t* order, const char* what,
-               std::int32_t which) {
-        const auto n = std::uint32_t(starts.size());
+    void Check(std::int32_t sector, const std::vector<float3>& origins,
+               const std::vector<float3>& deltas, float3 inward, const std::uint16_t* order,
+               const char* what, std::int32_t which) {
+        const auto n = std::uint32_t(origins.size());
         const float4 callerReflection{0.25f, 0.5f, 0.75f, 1.0f};
         for (const EReflection mode : {EReflection::Skip, EReflection::Gather}) {
             together.assign(n, SRayPayload{});
@@ -192,12 +194,13 @@ struct TogetherAndAlone {
                 p.reflection = callerReflection;
             }
             const std::unique_ptr<bool[]> stopped(new bool[n]);
-            TraceRays(r, sector, n, starts.data(), ends.data(), together.data(), stopped.get(),
-                      mode, order);
+            TraceRays(r, sector, n, origins.data(), deltas.data(), inward, together.data(),
+                      stopped.get(), mode, order);
             for (std::uint32_t i = 0; i < n; ++i) {
                 SRayPayload alone{};
                 alone.reflection = callerReflection;
-                const bool stops = TraceRay(r, alone, sector, starts[i], ends[i], mode);
+                const bool stops =
+                    TraceSegment(r, alone, sector, origins[i], deltas[i], inward, mode);
                 ASSERT_EQ(stopped[i], stops) << what << " " << which << ", ray " << i;
                 ASSERT_EQ(std::memcmp(&together[i], &alone, sizeof alone), 0)
                     << what << " " << which << ", ray " << i
@@ -219,7 +222,7 @@ struct TogetherAndAlone {
 // vertices of the first `generated` sectors.
 void CheckVertexRays(const LightingResources& r, const SceneArrays& scene, std::int32_t generated,
                      TogetherAndAlone& walks) {
-    std::vector<float3> starts, ends, shortEnds;
+    std::vector<float3> origins, deltas, shortDeltas;
     for (std::int32_t v = 0; v < scene.info.nTotalVertices; v += 3) {
         SVertexData vd;
         if (!GetVertexData(r, vd, v) || vd.nSectorIndex >= generated) {
@@ -228,17 +231,17 @@ void CheckVertexRays(const LightingResources& r, const SceneArrays& scene, std::
         const STangentFrame frame = GenerateTangentFrame(vd.normal);
         const std::uint32_t m = v % 60 == 0 ? 1100 : 64;
         const std::uint16_t* order = CachedRayOrder(m);
-        starts.clear();
-        ends.clear();
-        shortEnds.clear();
+        origins.assign(m, vd.vertex);
+        deltas.clear();
+        shortDeltas.clear();
         for (std::uint32_t k = 0; k < m; ++k) {
             const float3 d = ToWorld(frame, GenRay(k, m));
-            starts.push_back(vd.vertex + d * kRayBias);
-            ends.push_back(vd.vertex + d * kSkyDistance);
-            shortEnds.push_back(vd.vertex + d * 0.75f);
+            deltas.push_back(d * kSkyDistance);
+            shortDeltas.push_back(d * 0.75f);
         }
-        walks.Check(vd.nSectorIndex, starts, ends, order, "vertex", v);
-        walks.Check(vd.nSectorIndex, starts, shortEnds, order, "short, vertex", v);
+        const float3 inward = SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex);
+        walks.Check(vd.nSectorIndex, origins, deltas, inward, order, "vertex", v);
+        walks.Check(vd.nSectorIndex, origins, shortDeltas, inward, order, "short, vertex", v);
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
@@ -248,25 +251,26 @@ void CheckVertexRays(const LightingResources& r, const SceneArrays& scene, std::
 // Rays from the middle of each sector through its corners and edges, and the first sector's
 // rays again from no sector.
 void CheckSectorRays(const SceneArrays& scene, TogetherAndAlone& walks) {
-    std::vector<float3> starts, ends;
+    std::vector<float3> origins, deltas;
     for (std::uint32_t i = 0; i < scene.sectors.size(); ++i) {
         const SectorTargets targets(scene, i);
-        starts.assign(targets.points.size(), targets.middle);
-        ends.clear();
+        origins.assign(targets.points.size(), targets.middle);
+        deltas.clear();
         for (const float3 p : targets.points) {
-            ends.push_back(targets.middle + normalize(p - targets.middle) * kSkyDistance);
+            deltas.push_back(normalize(p - targets.middle) * kSkyDistance);
         }
-        walks.Check(std::int32_t(i), starts, ends, nullptr, "sector", std::int32_t(i));
+        walks.Check(std::int32_t(i), origins, deltas, make_float3(0, 0, 0), nullptr, "sector",
+                    std::int32_t(i));
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
         if (i == 0) {
-            walks.Check(-1, starts, ends, nullptr, "no sector", -1);
+            walks.Check(-1, origins, deltas, make_float3(0, 0, 0), nullptr, "no sector", -1);
         }
     }
 }
 
-// Many rays walked together give each ray the bits that TraceRay gives it, with and without
+// Many rays walked together give each ray the bits that TraceSegment gives it, with and without
 // gathering adjoin light: each vertex's kernel rays, walked in the kernels' order (some vertices
 // with more rays than one run takes), the same rays cut short so that most end inside their
 // sector, rays from the middle of each sector through its corners and edges, and rays from no
@@ -469,7 +473,8 @@ TEST(WalkGeometry, EveryEdgeOnceWithThePlainWalksValues) {
             std::vector<EdgeBits> expected, prepared;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const float3 v1 = xyz(corner(index, k)), v2 = xyz(corner(index, (k + 1) % count));
-                expected.push_back(bits(v1, cross(xyz(s.normal), v2 - v1)));
+                const SEdgeFrame frame = EdgeFrame(xyz(s.normal), xyz(corner(index, 0)), v1, v2);
+                expected.push_back(bits(frame.corner, frame.inward));
             }
             const EdgeBits zero{};
             for (std::uint32_t k = 0; k < quads * kWalkLanes; ++k) {

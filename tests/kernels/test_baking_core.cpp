@@ -180,6 +180,8 @@ TEST_P(InterpolationOnUnitSquare, UsesMeanValueWeights) {
     ExpectNear(InterpolateSurfaceLight(square.Resources(), 0, c.point), c.expected, c.tolerance);
 }
 
+// Inside, the mean-value weights; at a corner, that corner's light; on an edge, the linear blend
+// of its corners.
 INSTANTIATE_TEST_SUITE_P(
     Points, InterpolationOnUnitSquare,
     ::testing::Values(
@@ -187,8 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
         InterpolationCase{"quarter", {0.25f, 0.5f, 0}, {0.375f, 0.125f, 0.125f, 0.375f}, 1e-4f},
         InterpolationCase{
             "near corner", {0.001f, 0.001f, 0}, {0.9981f, 0.0008f, 0.0002f, 0.0008f}, 1e-4f},
-        InterpolationCase{"at corner", {0, 0, 0}, {0.0f, 0.2929f, 0.4142f, 0.2929f}, 1e-4f},
-        InterpolationCase{"mid edge", {0.5f, 0, 0}, {0.2764f, 0.2764f, 0.2236f, 0.2236f}, 1e-4f}),
+        InterpolationCase{"at first corner", {0, 0, 0}, {1, 0, 0, 0}, 0.0f},
+        InterpolationCase{"at third corner", {1, 1, 0}, {0, 0, 1, 0}, 0.0f},
+        InterpolationCase{"mid edge", {0.5f, 0, 0}, {0.5f, 0.5f, 0, 0}, 1e-6f},
+        InterpolationCase{
+            "a quarter along the second edge", {1, 0.25f, 0}, {0, 0.75f, 0.25f, 0}, 1e-6f},
+        InterpolationCase{
+            "a hair inside the last edge", {1e-7f, 0.5f, 0}, {0.5f, 0, 0, 0.5f}, 1e-5f}),
     CaseName());
 
 TEST(Interpolation, DegenerateInputsGiveZero) {
@@ -210,7 +217,8 @@ struct EdgeCase {
 
 class EdgeTolerance : public ::testing::TestWithParam<EdgeCase> {};
 
-TEST_P(EdgeTolerance, ScalesWithTheEdgeLength) {
+// A point counts as on the polygon while it lies less than 1e-4 outside each edge, however long.
+TEST_P(EdgeTolerance, IsADistance) {
     const EdgeCase c = GetParam();
     PolygonFixture square = Square(c.side);
     EXPECT_EQ(IsPointOnSurface(square.Resources(), 0, {c.side / 2, -c.outside, 0}), c.onSurface);
@@ -219,7 +227,7 @@ TEST_P(EdgeTolerance, ScalesWithTheEdgeLength) {
 INSTANTIATE_TEST_SUITE_P(
     Lengths, EdgeTolerance,
     ::testing::Values(EdgeCase{1.0f, 0.5e-4f, true}, EdgeCase{1.0f, 2e-4f, false},
-                      EdgeCase{10.0f, 0.5e-5f, true}, EdgeCase{10.0f, 2e-5f, false},
+                      EdgeCase{10.0f, 0.5e-4f, true}, EdgeCase{10.0f, 2e-4f, false},
                       EdgeCase{1.0f, -0.25f, true}, EdgeCase{1.0f, -1.25f, false}));
 
 struct CrossingCase {
