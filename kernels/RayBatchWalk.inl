@@ -168,15 +168,17 @@ struct PacketExit {
             const Wide nd = nx * p.dx + ny * p.dy + nz * p.dz;
             const Wide ds = nx * (p.ox - px) + ny * (p.oy - py) + nz * (p.oz - pz);
             const Wide de = ds + nd;
-            const unsigned candidate = facingOf[at] & Bits8(de <= tolerance);
+            const WideMask inPlane = (Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance);
+            const Wide in = nx * p.ux + ny * p.uy + nz * p.uz;
+            const unsigned candidate =
+                facingOf[at] & Bits8(de <= tolerance) & ~Bits8(inPlane & (in > zero));
             if (candidate == 0) {
                 continue;
             }
-            const WideMask inPlane = (Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance);
             const WideMask atEntry = inPlane | ((ds + p.entered * nd) <= tolerance);
             const Wide crossing = ds / -nd;
             const Wide t = atEntry ? p.entered : (crossing < p.entered ? p.entered : crossing);
-            const Wide key = atEntry ? (nx * p.ux + ny * p.uy + nz * p.uz) / -nd : never;
+            const Wide key = atEntry ? in / -nd : never;
             // Precedes, lane by lane.
             const WideMask better =
                 MaskOfBits(candidate) &

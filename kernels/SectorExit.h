@@ -16,6 +16,9 @@
 // (n . inward) / -(n . d), the extra way to each plane. So a corner's rays into the walls that
 // meet there are shared out between them by direction, and the same way wherever the level lies.
 // Planes of one surface, whose such ways differ by rounding only, are taken in the sector's order.
+// A segment that lies in a plane (within kPlaneTolerance at both ends) runs along it on the side
+// `inward` points to and does not cross it; without a way in (zero), it crosses it where it
+// enters, whatever the polygon.
 //
 // Every quantity is computed relative to a point near it: a plane's distance from the origin's
 // side as n . (o - first corner), a crossing as an offset from the surface's first corner, an
@@ -71,8 +74,12 @@ inline SPlaneCrossing CrossPlane(float3 n, float3 p0, float3 o, float3 d, float3
         return {kNoCrossing, kNoCrossing, false}; // ends before it
     }
     const bool inPlane = std::fabs(ds) <= kPlaneTolerance && std::fabs(de) <= kPlaneTolerance;
+    const float in = dot(n, inward);
+    if (inPlane && in > 0.0f) {
+        return {kNoCrossing, kNoCrossing, false}; // it runs along the plane, on the sector's side
+    }
     if (inPlane || ds + t0 * nd <= kPlaneTolerance) {
-        return {t0, dot(n, inward) / -nd, inPlane}; // where the segment enters
+        return {t0, in / -nd, inPlane}; // where the segment enters
     }
     const float t = ds / -nd;
     return {t < t0 ? t0 : t, kNoCrossing, false};

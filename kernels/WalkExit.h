@@ -70,15 +70,16 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
         const Lanes px = Load(block->originX), py = Load(block->originY), pz = Load(block->originZ);
         const Lanes ds = nx * (ox - px) + ny * (oy - py) + nz * (oz - pz);
         const Lanes de = ds + nd;
-        const unsigned candidate = Bits(facing & (de <= tolerance));
+        const Mask inPlane = (Abs(ds) <= tolerance) & (Abs(de) <= tolerance);
+        const Lanes in = nx * ux + ny * uy + nz * uz;
+        const unsigned candidate = Bits(facing & (de <= tolerance)) & ~Bits(inPlane & (in > zero));
         if (candidate == 0) {
             continue;
         }
-        const Mask inPlane = (Abs(ds) <= tolerance) & (Abs(de) <= tolerance);
         const Mask atEntry = inPlane | ((ds + entered * nd) <= tolerance);
         const Lanes crossing = ds / -nd;
         const Lanes t = atEntry ? entered : (crossing < entered ? entered : crossing);
-        const Lanes key = atEntry ? (nx * ux + ny * uy + nz * uz) / -nd : never;
+        const Lanes key = atEntry ? in / -nd : never;
         const unsigned lies = Bits(inPlane);
         // In the sector's order, so that the first of crossings that come together stays.
         for (unsigned pending = candidate; pending != 0; pending &= pending - 1) {

@@ -1,12 +1,11 @@
 #pragma once
 // The sector walk's own copy of the level's shape, derived once per dispatch from the sector,
 // surface and vertex arrays: each sector's surfaces in blocks of four with their planes side by
-// side, and each surface's edges in groups of four, as a corner and the inward normal
-// cross(normal, next corner - corner), the first group spanning as many of the polygon's lines as
-// it can. One vector step tests four planes, or four edges of one polygon; the walk reads small
-// records one after the other, never a vertex record, and repeats no cross product per ray. Edges
-// are kept as SectorExit.h's frames: the unit inward normal, and the corner relative to the
-// surface's first corner.
+// side, each surface's edges in groups of four as SectorExit.h's frames (the unit inward normal,
+// and the corner relative to the surface's first corner), the first group spanning as many of
+// the polygon's lines as it can, and each sector's middle. One vector step tests four planes, or
+// four edges of one polygon; the walk reads small records one after the other, never a vertex
+// record, and repeats no cross product per ray.
 //
 // Every lane computes exactly the operations the plain walk performs per ray, in the same order
 // and with the same rounding, so both walks give the same bits.

@@ -7,9 +7,14 @@
 Vec3d NewellNormal(const std::vector<Vec3d>& polygon) {
     Vec3d n;
     const std::size_t count = polygon.size();
+    if (count == 0) {
+        return n;
+    }
+    // Relative to the first corner, so that the polygon gives the same normal wherever it lies.
+    const Vec3d origin = polygon[0];
     for (std::size_t i = 0; i < count; ++i) {
-        const Vec3d& a = polygon[i];
-        const Vec3d& b = polygon[(i + 1) % count];
+        const Vec3d a = polygon[i] - origin;
+        const Vec3d b = polygon[(i + 1) % count] - origin;
         n.x += (a.y - b.y) * (a.z + b.z);
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);

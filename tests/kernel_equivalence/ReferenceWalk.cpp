@@ -70,6 +70,9 @@ std::vector<Crossing> Crossings(const LightingResources& r, const SSector& secto
             continue;
         }
         const bool inPlane = std::fabs(ds) <= 1e-5f && std::fabs(de) <= 1e-5f;
+        if (inPlane && dot(n, inward) > 0.0f) {
+            continue; // along the plane, inside
+        }
         const float infinity = std::numeric_limits<float>::infinity();
         Crossing c{ds / -nd, infinity, i, inPlane};
         if (inPlane || ds + entered * nd <= 1e-5f) {
