@@ -124,12 +124,29 @@ bool WriteWithBufferBeside(tinygltf::Model& model, const fs::path& out, std::str
         return WriteFileAtomically(out, text, error, inputs);
     }
     const std::vector<unsigned char>& bytes = model.buffers.front().data;
-    const fs::path bin = GltfBufferFileFor(out, bytes);
+    // Written through a link, the .gltf lands where the link leads, and its buffer beside it
+    // there. A reader resolves the buffer's relative URI from the folder of the name it was
+    // given, so a link from another folder would part the pair for one of the two names.
+    const fs::path placed = WriteTarget(out);
+    std::error_code fault;
+    const fs::path outFolder = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    const fs::path placedFolder =
+        placed.parent_path().empty() ? fs::path(".") : placed.parent_path();
+    if (placed != out && !fs::equivalent(outFolder, placedFolder, fault)) {
+        if (error != nullptr) {
+            *error = "cannot write '" + out.string() +
+                     "': it is a link to another folder, where the buffer beside the .gltf "
+                     "would not be found through the link; name the file it leads to, or "
+                     "write a .glb or use --embed";
+        }
+        return false;
+    }
+    const fs::path bin = GltfBufferFileFor(placed, bytes);
     nlohmann::json json = nlohmann::json::parse(text);
     json["buffers"] = nlohmann::json::array(
         {{{"byteLength", bytes.size()}, {"uri", PercentEncodeUri(bin.filename().string())}}});
     text = json.dump(2);
-    const fs::path oldBin = OldBufferOf(out);
+    const fs::path oldBin = OldBufferOf(placed);
     const OutputFile files[] = {
         {bin, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())},
         {out, text},

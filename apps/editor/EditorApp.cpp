@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <xcb/xcb.h>
 
 // Resources of a static library are registered by name, from the global namespace.
@@ -30,11 +31,20 @@ static void RegisterEditorIcons() {
 namespace editor {
 namespace {
 
+// Errors go to standard error, as the command line's do; what the run says besides goes to
+// standard output, flushed first so that the lines keep their order in one stream.
+std::ostream& ErrorLine() {
+    std::cout.flush();
+    return std::cerr << "error: ";
+}
+
 void PrintMessage(int level, const QString& text) {
-    const char* prefix = level == kHostMessage_Error     ? "error: "
-                         : level == kHostMessage_Warning ? "warning: "
-                                                         : "info: ";
-    std::cout << prefix << text.toStdString() << std::endl;
+    if (level == kHostMessage_Error) {
+        ErrorLine() << text.toStdString() << std::endl;
+        return;
+    }
+    std::cout << (level == kHostMessage_Warning ? "warning: " : "info: ") << text.toStdString()
+              << std::endl;
 }
 
 // Lets queued work (repaints, the tool window appearing) happen.
@@ -47,22 +57,21 @@ void Settle() {
 // The picture goes through the writer every output uses: checked against the level, staged
 // beside the target and renamed into place, so a failed write leaves the old picture. The view
 // is drawn anew first; the tool window is in the picture with `toolWindow` only.
-bool WritePicture(MainWindow& window, bool toolWindow, const QString& file, const QString& level) {
+bool WritePicture(MainWindow& window, bool toolWindow, const QString& file) {
     window.View().repaint();
     const QImage picture = window.Screenshot(toolWindow);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "PNG")) {
-        std::cout << "error: " << file.toStdString() << ": the picture could not be encoded"
-                  << std::endl;
+        ErrorLine() << file.toStdString() << ": the picture could not be encoded" << std::endl;
         return false;
     }
-    const std::filesystem::path inputs[] = {level.toStdString()};
+    const std::vector<std::filesystem::path> inputs = window.Document().Inputs();
     std::string error;
     if (!WriteFileAtomically(file.toStdString(), std::string_view(png.constData(), png.size()),
                              &error, inputs)) {
-        std::cout << "error: " << file.toStdString() << ": " << error << std::endl;
+        ErrorLine() << file.toStdString() << ": " << error << std::endl;
         return false;
     }
     return true;
@@ -90,8 +99,8 @@ struct ScreenshotRequest {
 std::optional<int> SelectLightForPicture(MainWindow& window, int light) {
     const std::size_t lights = window.Document().Level().lights.size();
     if (static_cast<std::size_t>(light) >= lights) {
-        std::cout << "error: --select-light " << light << ": the level has " << lights << " lights"
-                  << std::endl;
+        ErrorLine() << "--select-light " << light << ": the level has " << lights << " lights"
+                    << std::endl;
         return exitcode::kUsage;
     }
     window.Document().SelectLight(light);
@@ -103,7 +112,7 @@ std::optional<int> OpenToolWindowForPicture(MainWindow& window, bool shown) {
     window.Action("veltrane")->trigger();
     Settle();
     if (window.ToolWindow() == nullptr || !window.ToolWindow()->isVisible()) {
-        std::cout << "error: the plug-in showed no tool window" << std::endl;
+        ErrorLine() << "the plug-in showed no tool window" << std::endl;
         return exitcode::kFileError;
     }
     const QRect view(window.View().mapToGlobal(QPoint(0, 0)), window.View().size());
@@ -122,7 +131,7 @@ std::optional<int> OpenToolWindowForPicture(MainWindow& window, bool shown) {
 std::optional<int> BakeForPicture(MainWindow& window, const ScreenshotRequest& request) {
     auto* button = qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL));
     if (button == nullptr) {
-        std::cout << "error: the tool window has no \"Bake All\" button" << std::endl;
+        ErrorLine() << "the tool window has no \"Bake All\" button" << std::endl;
         return exitcode::kFileError;
     }
     const QString& afterPass = request.afterPass;
@@ -135,17 +144,21 @@ std::optional<int> BakeForPicture(MainWindow& window, const ScreenshotRequest& r
                 return;
             }
             taken = true;
-            written = WritePicture(window, request.toolWindow, request.file, request.level);
+            written = WritePicture(window, request.toolWindow, request.file);
             window.CancelButton().click();
         });
     }
     button->click();
     Settle();
+    if (window.LastCommandFaulted()) {
+        // As `veltrane bake` on the same level: the bake's own error says why.
+        return exitcode::kFileError;
+    }
     if (afterPass.isEmpty()) {
         return std::nullopt;
     }
     if (!taken) {
-        std::cout << "error: the bake ran no pass '" << afterPass.toStdString() << "'" << std::endl;
+        ErrorLine() << "the bake ran no pass '" << afterPass.toStdString() << "'" << std::endl;
         return exitcode::kFileError;
     }
     return written ? exitcode::kOk : exitcode::kFileError;
@@ -161,20 +174,33 @@ void ShowHelpBesideView(MainWindow& window) {
     Settle();
 }
 
-int TakeScreenshot(const ScreenshotRequest& request) {
-    // Refused before the level is loaded and baked, when the picture could never be written.
-    const std::filesystem::path inputs[] = {request.level.toStdString()};
-    if (const std::string problem = CheckOutputPath(request.file.toStdString(), inputs);
-        !problem.empty()) {
-        std::cout << "error: " << request.file.toStdString() << ": " << problem << std::endl;
-        return exitcode::kFileError;
+// The stop that a message box meant: each is said as an error.
+int StatusOfMessageBoxes() {
+    // In a scripted run every box takes its safe answer: a validation message or the cleave
+    // question means the command did not do what was asked.
+    for (const dlg::MessageBoxRecord& box : dlg::MessageBoxLog()) {
+        ErrorLine() << box.request.text << std::endl;
     }
+    return dlg::MessageBoxLog().empty() ? exitcode::kOk : exitcode::kStopped;
+}
+
+// The picture is written only when the run succeeds: a file that exists after a failed run
+// would pass for the picture that was asked for.
+int TakeScreenshot(const ScreenshotRequest& request) {
     MainWindow window(MainWindow::Mode::Scripted, DefaultPluginPath());
     QObject::connect(&window.Document(), &EditorDocument::messagePosted, &PrintMessage);
     window.show();
     QString error;
     if (!window.OpenLevel(request.level.toStdString(), &error)) {
-        std::cout << "error: " << error.toStdString() << std::endl;
+        ErrorLine() << error.toStdString() << std::endl;
+        return exitcode::kFileError;
+    }
+    // Refused before anything is baked, when the picture could never be written: the
+    // level and everything it reads are the level's inputs, under any name.
+    if (const std::string problem =
+            CheckOutputPath(request.file.toStdString(), window.Document().Inputs());
+        !problem.empty()) {
+        ErrorLine() << request.file.toStdString() << ": " << problem << std::endl;
         return exitcode::kFileError;
     }
     Settle();
@@ -203,15 +229,11 @@ int TakeScreenshot(const ScreenshotRequest& request) {
         }
     }
     Settle();
-    if (!WritePicture(window, request.toolWindow, request.file, request.level)) {
-        return exitcode::kFileError;
+    if (const int status = StatusOfMessageBoxes(); status != exitcode::kOk) {
+        return status;
     }
-    // In a scripted run every box takes its safe answer: a validation message or the cleave
-    // question means the command did not do what was asked.
-    for (const dlg::MessageBoxRecord& box : dlg::MessageBoxLog()) {
-        std::cout << "error: " << box.request.text << std::endl;
-    }
-    return dlg::MessageBoxLog().empty() ? exitcode::kOk : exitcode::kStopped;
+    return WritePicture(window, request.toolWindow, request.file) ? exitcode::kOk
+                                                                  : exitcode::kFileError;
 }
 
 // The command line, declared once for the run with a display and the one without.
@@ -327,6 +349,33 @@ bool HasUsableDisplay(int argc, char** argv) {
 }
 
 } // namespace
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void ExitOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::cerr << kNoDisplayMessage << " (" << text.toStdString() << ")" << std::endl;
+        std::_Exit(exitcode::kFileError);
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, text);
+    } else {
+        std::cerr << text.toStdString() << std::endl;
+    }
+}
+
+} // namespace
+
+void ExitCleanlyOnFatalFault(bool on) {
+    if (on) {
+        g_previousHandler = qInstallMessageHandler(&ExitOnFatal);
+    } else {
+        qInstallMessageHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+    }
+}
 
 void SetDefaultSurfaceFormat() {
     QSurfaceFormat format;

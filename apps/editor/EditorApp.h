@@ -24,6 +24,11 @@ inline constexpr const char* kNoDisplayMessage =
 // kNoDisplayMessage and kFileError. Otherwise nothing, and the application may be created.
 std::optional<int> RunWithoutDisplay(int argc, char** argv);
 
+// While on, a fatal fault Qt reports (a display that was there for the check and is not when
+// the application connects) ends the process with kNoDisplayMessage and kFileError rather than
+// an abort. On while the application is created, off after.
+void ExitCleanlyOnFatalFault(bool on);
+
 // Sets the OpenGL surface format the view needs; call before the application is created.
 void SetDefaultSurfaceFormat();
 

@@ -1,9 +1,11 @@
 #include "apps/editor/EditorDocument.h"
 
 #include "host/Utf16.h"
+#include "refhost/host/LevelInputs.h"
 #include "refhost/levelfile/LevelFile.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace editor {
 namespace {
@@ -31,8 +33,9 @@ bool EditorDocument::Open(const std::filesystem::path& path, QString* error) {
         return false;
     }
     std::filesystem::path project = path.parent_path();
+    project_ = project.empty() ? std::filesystem::path(".") : project;
     host_.SetLevel(std::move(loaded.level));
-    host_.SetProjectFolder(project.empty() ? std::filesystem::path(".") : project);
+    host_.SetProjectFolder(project_);
     host_.ClearMessages();
     host_.SetEditMode(0);
     host_.SelectItem(-1);
@@ -51,13 +54,31 @@ bool EditorDocument::Save(QString* error) {
     return SaveAs(path_, error);
 }
 
+std::vector<std::filesystem::path> EditorDocument::Inputs() const {
+    return LevelInputs(host_.Level(), path_, project_);
+}
+
+bool EditorDocument::IsOwnFile(const std::filesystem::path& path) const {
+    struct stat file {};
+    struct stat own {};
+    return !path_.empty() && ::stat(path.c_str(), &file) == 0 && ::stat(path_.c_str(), &own) == 0 &&
+           file.st_dev == own.st_dev && file.st_ino == own.st_ino;
+}
+
 bool EditorDocument::SaveAs(const std::filesystem::path& path, QString* error) {
+    // Over its own file, under whatever name, the level is saved where it was loaded from.
+    const bool own = path == path_ || IsOwnFile(path);
+    const std::filesystem::path target = own ? path_ : path;
+    std::vector<std::filesystem::path> inputs = Inputs();
+    if (own) {
+        inputs.erase(inputs.begin());
+    }
     std::string fault;
-    if (!SaveLevelFile(host_.Level(), path, &fault)) {
-        *error = PathText(path) + ": " + QString::fromStdString(fault);
+    if (!SaveLevelFile(host_.Level(), target, &fault, inputs)) {
+        *error = QString::fromStdString(fault);
         return false;
     }
-    path_ = path;
+    path_ = target;
     SetSavedNow();
     EmitModified();
     emit saved();
@@ -65,11 +86,13 @@ bool EditorDocument::SaveAs(const std::filesystem::path& path, QString* error) {
 }
 
 bool EditorDocument::IsModified() const {
-    return ownEdits_ || host_.EditCount() != savedEdits_;
+    return ownEdits_ || host_.StateSerial() != savedState_ ||
+           host_.UntrackedEditCount() != savedUntracked_;
 }
 
 void EditorDocument::SetSavedNow() {
-    savedEdits_ = host_.EditCount();
+    savedState_ = host_.StateSerial();
+    savedUntracked_ = host_.UntrackedEditCount();
     ownEdits_ = false;
 }
 
@@ -79,6 +102,7 @@ void EditorDocument::EmitModified() {
         wasModified_ = modified;
         emit modifiedChanged(modified);
     }
+    emit historyChanged();
 }
 
 void EditorDocument::SelectOnly(int sector) {
@@ -136,6 +160,20 @@ bool EditorDocument::Undo() {
     return true;
 }
 
+QString EditorDocument::RedoLabel() const {
+    return CanRedo() ? QString::fromStdU16String(host_.RedoSteps().back().label) : QString();
+}
+
+bool EditorDocument::Redo() {
+    if (!host_.Redo()) {
+        return false;
+    }
+    emit levelChanged();
+    emit lightsChanged();
+    EmitModified();
+    return true;
+}
+
 PluginModule::Result EditorDocument::InvokePlugin(PluginModule& plugin, QString* error,
                                                   QStringList* said) {
     const std::size_t before = host_.Messages().size();
@@ -171,9 +209,9 @@ bool EditorDocument::EndCommand(bool rollBack) {
     const bool lightOnly = edits == host_.StoredLightEditCount() - commandLightEdits_;
     bool rolledBack = false;
     if (rollBack && host_.UndoSteps().size() > commandSteps_) {
-        // A cancelled bake may have cleaved first: its undo step puts the level back as it was.
-        host_.Undo();
-        ForgetCommandEdits();
+        // A cancelled bake may have cleaved first: its undo step puts the level back as it was,
+        // in the state it was in, with what could be redone before.
+        host_.RevertLastStep();
         rolledBack = true;
     }
     commandKind_ = CommandKind::Plain;
@@ -186,13 +224,6 @@ bool EditorDocument::EndCommand(bool rollBack) {
     emit lightsChanged();
     EmitModified();
     return rolledBack;
-}
-
-void EditorDocument::ForgetCommandEdits() {
-    // Only when the level had no unsaved changes before: then it is as saved again.
-    if (savedEdits_ == commandEdits_) {
-        savedEdits_ = host_.EditCount();
-    }
 }
 
 } // namespace editor

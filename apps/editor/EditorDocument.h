@@ -26,8 +26,17 @@ public:
     // Loads a level; on failure the open level stays and `error` says why, naming the file
     // and the place of the fault.
     bool Open(const std::filesystem::path& path, QString* error);
+    // Saves over the level's file (through a link, where it leads). Like every output, a save
+    // may not replace a file the level is read from, a file that is not a regular one, or one
+    // this user may not write; `error` then says why and nothing is written.
     bool Save(QString* error);
+    // Saves to `path` and makes it the level's file; `path` naming the level's own file under
+    // any name is a Save.
     bool SaveAs(const std::filesystem::path& path, QString* error);
+    // The files the level is read from: the level file and its project's resources.
+    std::vector<std::filesystem::path> Inputs() const;
+    // Whether `path` is the level's own file (the same file by device and inode).
+    bool IsOwnFile(const std::filesystem::path& path) const;
 
     RefHost& Host() { return host_; }
     // The window that owns the plug-in's windows (the host's main window handle).
@@ -68,6 +77,9 @@ public:
     bool CanUndo() const { return !host_.UndoSteps().empty(); }
     QString UndoLabel() const;
     bool Undo();
+    bool CanRedo() const { return !host_.RedoSteps().empty(); }
+    QString RedoLabel() const;
+    bool Redo();
 
     // A command of the plug-in as one transaction of the document (CommandScope below): Begin
     // notes where the level stands and, for a light tool, opens the undo step the tool does not
@@ -91,6 +103,8 @@ signals:
     void selectionChanged();
     void layersChanged();
     void modifiedChanged(bool modified);
+    // The undo history, whether the level is modified, or its file may differ.
+    void historyChanged();
     // The level was written to its file (Path()), by Save or Save As.
     void saved();
     void messagePosted(int level, const QString& text);
@@ -100,13 +114,16 @@ private:
     // the level's own).
     int AppendLight(RefLight light, const QString& label);
     void CommitLightEdit();
-    void ForgetCommandEdits();
     void SetSavedNow();
     void EmitModified();
 
     RefHost host_;
     std::filesystem::path path_;
-    std::uint64_t savedEdits_ = 0;        // host edit count when last loaded or saved
+    std::filesystem::path project_;
+    // The level as last loaded or saved: its state and count of edits undo does not reach.
+    // Undo and redo back to that state leave it unmodified.
+    std::uint64_t savedState_ = 0;
+    std::uint64_t savedUntracked_ = 0;
     bool ownEdits_ = false;               // layer visibility changed since then
     std::uint64_t commandEdits_ = 0;      // host edit count when the running command began
     std::uint64_t commandLightEdits_ = 0; // and its count of stored-light edits

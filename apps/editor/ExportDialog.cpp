@@ -2,7 +2,6 @@
 
 #include "apps/editor/EditorDocument.h"
 #include "refhost/files/AtomicFile.h"
-#include "refhost/project/ProjectFiles.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -186,9 +185,8 @@ bool ExportDialog::Export() {
     if (const std::string problem = CheckExportOptions(options, out); !problem.empty()) {
         return Refuse(outText + ": " + QString::fromStdString(problem));
     }
-    const std::filesystem::path level = document_.Path();
-    const std::vector<std::filesystem::path> inputs =
-        LevelInputFiles(level, level.parent_path().empty() ? "." : level.parent_path());
+    // The level and every file it reads, as for every other output.
+    const std::vector<std::filesystem::path> inputs = document_.Inputs();
     // Refused before anyone is asked whether to replace it.
     if (const std::string problem = CheckOutputPath(out, inputs); !problem.empty()) {
         return Refuse(outText + ": " + QString::fromStdString(problem));

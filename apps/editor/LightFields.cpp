@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string>
+#include <system_error>
 
 namespace editor {
 namespace {
@@ -117,6 +119,14 @@ FieldInput ReadField(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok) {
+        // A number too long for a double is still a number: it is out of range, not a typo.
+        const std::string digits = text.trimmed().toStdString();
+        const char* first = digits.data() + (digits.rfind('+', 0) == 0 ? 1 : 0);
+        double ignored = 0.0;
+        const auto [end, fault] = std::from_chars(first, digits.data() + digits.size(), ignored);
+        if (fault == std::errc::result_out_of_range && end == digits.data() + digits.size()) {
+            return {std::nullopt, QStringLiteral("the number is out of single-precision range")};
+        }
         return {std::nullopt, QStringLiteral("expected a number")};
     }
     // Every field of a light is a number the bake takes in single precision.

@@ -250,8 +250,11 @@ void LightProperties::PickColor() {
         return;
     }
     RefLight light = document_.Level().lights[static_cast<std::size_t>(index)];
-    const QColor chosen = QColorDialog::getColor(SwatchColor(light), this, tr("Light Colour"));
-    if (!chosen.isValid()) {
+    const QColor shown = SwatchColor(light);
+    const QColor chosen = QColorDialog::getColor(shown, this, tr("Light Colour"));
+    // The dialog holds 8 bits a channel: OK on the colour it was given returns that colour
+    // rounded, which is no choice of the user's and must not replace the level's own value.
+    if (!chosen.isValid() || chosen.rgb() == shown.rgb()) {
         return;
     }
     light.color = {static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()),

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
         return *status;
     }
     editor::SetDefaultSurfaceFormat();
+    // The display may still go away between that check and the connection.
+    editor::ExitCleanlyOnFatalFault(true);
     QApplication app(argc, argv);
+    editor::ExitCleanlyOnFatalFault(false);
     return editor::RunEditor(app);
 }

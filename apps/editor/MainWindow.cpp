@@ -1,13 +1,17 @@
 #include "apps/editor/MainWindow.h"
 
+#include "apps/editor/BusyShortcuts.h"
 #include "apps/editor/FileActions.h"
 #include "apps/editor/HelpWindows.h"
+#include "apps/editor/HistoryLabels.h"
+#include "apps/editor/LevelSaving.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/LightProperties.h"
 #include "apps/editor/LightTools.h"
 #include "apps/editor/LightsPanel.h"
 #include "apps/editor/RunningCommand.h"
 #include "apps/editor/ViewScene.h"
+#include "platform/dialog/HandlerFaults.h"
 #include "platform/dialog/WindowRegistry.h"
 #include "ui/VeltraneControls.h"
 
@@ -73,8 +77,22 @@ MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
     document_.SetMainWindow(this);
     autoBake_ = QSettings().value(kAutoBakeSetting, false).toBool();
     CreateGui();
+    saving_ =
+        new LevelSaving(document_, this, mode == Mode::Interactive,
+                        {[this](const QString& text) { AppendMessage(kHostMessage_Error, text); },
+                         [this](const QString& text) { statusBar()->showMessage(text, 4000); }});
     CreateActions();
     ConnectObservers();
+    new BusyShortcuts({[this] {
+                           std::vector<QAction*> actions;
+                           for (const auto& entry : actions_) {
+                               actions.push_back(entry.second);
+                           }
+                           return actions;
+                       },
+                       [this] { return running_ != nullptr ? runningLabel_ : QString(); },
+                       [this](const QString& text) { statusBar()->showMessage(text, 6000); }},
+                      this);
     presenter_ = new WindowPresenter(
         this,
         [this](const dlg::Control& button, const std::function<void()>& press) {
@@ -168,14 +186,15 @@ void MainWindow::CreateActions() {
     };
     const Entry entries[] = {
         {"open", "&File", tr("&Open..."), QKeySequence::Open, [this] { OpenFromDialog(); }},
-        {"save", "&File", tr("&Save"), QKeySequence::Save, [this] { SaveLevel(); }},
-        {"saveAs", "&File", tr("Save &As..."), QKeySequence::SaveAs, [this] { SaveLevelAs(); }},
+        {"save", "&File", tr("&Save"), QKeySequence::Save, [this] { saving_->Save(); }},
+        {"saveAs", "&File", tr("Save &As..."), QKeySequence::SaveAs, [this] { saving_->SaveAs(); }},
         {"reload", "&File", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
          [this] { files_->Reload(); }},
         {"exportGltf", "&File", tr("&Export glTF..."), QKeySequence(Qt::CTRL | Qt::Key_E),
          [this] { files_->Export(); }},
         {"quit", "&File", tr("&Quit"), QKeySequence::Quit, [this] { close(); }},
         {"undo", "&Edit", tr("&Undo"), QKeySequence::Undo, [this] { UndoLast(); }},
+        {"redo", "&Edit", tr("&Redo"), QKeySequence(), [this] { RedoLast(); }},
         {"lit", "&View", tr("&Lit"), QKeySequence(Qt::Key_F5),
          [this] { view_->SetShadeMode(ShadeMode::Lit); }, true},
         {"unlit", "&View", tr("&Unlit"), QKeySequence(Qt::Key_F6),
@@ -230,7 +249,9 @@ void MainWindow::CreateActions() {
     menus.at("&File")->insertSeparator(actions_.at("quit"));
     actions_.at("lit")->setChecked(true);
     actions_.at("wireframe")->setChecked(view_->Wireframe());
-    actions_.at("undo")->setEnabled(false);
+    actions_.at("redo")->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    ShowHistory(*actions_.at("undo"), *actions_.at("redo"), document_);
     actions_.at("lightMarkers")->setChecked(view_->MarkersShown());
     actions_.at("autoBake")->setChecked(autoBake_);
     actions_.at("deleteLight")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -269,6 +290,7 @@ void MainWindow::ConnectObservers() {
     connect(&document_, &EditorDocument::levelChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::storedLightChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
+    connect(&document_, &EditorDocument::historyChanged, this, &MainWindow::RefreshHistory);
     connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
     connect(files_, &FileActions::message, this, &MainWindow::AppendMessage);
 
@@ -331,38 +353,6 @@ void MainWindow::OpenFromDialog() {
     }
 }
 
-bool MainWindow::SaveLevel() {
-    if (!document_.HasLevel()) {
-        return SaveLevelAs();
-    }
-    QString error;
-    if (!document_.Save(&error)) {
-        Tell(tr("Cannot save the level"), error);
-        return false;
-    }
-    statusBar()->showMessage(tr("Saved %1").arg(QString::fromStdString(document_.Path().string())),
-                             4000);
-    return true;
-}
-
-bool MainWindow::SaveLevelAs() {
-    QString file = QFileDialog::getSaveFileName(this, tr("Save Level As"),
-                                                QString::fromStdString(document_.Path().string()),
-                                                tr("Levels (*.level.json)"));
-    if (file.isEmpty()) {
-        return false;
-    }
-    if (!file.endsWith(".json")) {
-        file += ".level.json";
-    }
-    QString error;
-    if (!document_.SaveAs(file.toStdString(), &error)) {
-        Tell(tr("Cannot save the level"), error);
-        return false;
-    }
-    return true;
-}
-
 bool MainWindow::MaybeSave() {
     if (!document_.IsModified()) {
         return true;
@@ -376,7 +366,7 @@ bool MainWindow::MaybeSave() {
             .arg(QString::fromStdString(document_.Path().filename().string())),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save) {
-        return SaveLevel();
+        return saving_->Save();
     }
     return answer == QMessageBox::Discard;
 }
@@ -449,6 +439,7 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
     }
     const bool automatic = std::exchange(autoBakeStarting_, false);
     const QString label = Simplified(button.text);
+    runningLabel_ = label;
     const std::size_t stepsBefore = document_.Host().UndoSteps().size();
     bool completed = false;
     {
@@ -474,25 +465,35 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
         cancel_->setVisible(IsBakeButton(button.id));
         cancel_->setEnabled(true);
         plugin_.AttachMonitor(&command);
+        // The dialog layer catches what the plug-in's handlers throw and the plug-in says why;
+        // the count tells that the command failed.
+        const std::size_t faultsBefore = dlg::HandlerFaultCount();
         command.Run(press);
+        const bool failed = command.Faulted() || dlg::HandlerFaultCount() != faultsBefore;
         plugin_.AttachMonitor(nullptr);
         running_ = nullptr;
         autoBakeRunning_ = false;
         SetBusy(false);
         lastWaitMs_ = command.LongestWaitMs();
         lastFirstLight_ = command.FirstLightSeconds();
+        lastFaulted_ = failed;
 
-        if (command.Faulted()) {
-            AppendMessage(kHostMessage_Error,
-                          tr("%1 stopped with an unexpected fault.").arg(label));
-        }
-        if (command.CancelRequested()) {
+        if (failed) {
+            if (command.Faulted()) {
+                AppendMessage(kHostMessage_Error,
+                              tr("%1 stopped with an unexpected fault.").arg(label));
+            }
+            // What it did before the fault is taken back, and the view shows the stored light
+            // again at once, not the light of the passes that ran: nothing of a failed command
+            // stays, as nothing of it is saved by the command line.
+            transaction.RollBack();
+        } else if (command.CancelRequested()) {
             // A bake stopped for a further edit says nothing: the next one follows at once.
             if (transaction.RollBack() && !automatic) {
                 AppendMessage(kHostMessage_Info,
                               tr("The bake was cancelled; the level is as it was."));
             }
-        } else if (automatic && !command.Faulted()) {
+        } else if (automatic) {
             // The edit and the bake it started undo as one step, named after the edit.
             while (stepsBefore > 0 && document_.Host().UndoSteps().size() > stepsBefore) {
                 document_.Host().MergeLastUndoSteps();
@@ -566,7 +567,7 @@ void MainWindow::SetBusy(bool busy, bool lightsEditable) {
         action->setEnabled(!busy || (lightsEditable && StaysWhileLightsEditable(name)));
     }
     if (!busy) {
-        actions_.at("undo")->setEnabled(document_.CanUndo());
+        ShowHistory(*actions_.at("undo"), *actions_.at("redo"), document_);
     }
     layers_->setEnabled(!busy);
     lightsPanel_->setEnabled(!busy || lightsEditable);
@@ -584,8 +585,14 @@ void MainWindow::SetBusy(bool busy, bool lightsEditable) {
 }
 
 void MainWindow::UndoLast() {
-    if (running_ == nullptr && document_.Undo()) {
-        RefreshTitle();
+    if (running_ == nullptr) {
+        document_.Undo();
+    }
+}
+
+void MainWindow::RedoLast() {
+    if (running_ == nullptr) {
+        document_.Redo();
     }
 }
 
@@ -628,18 +635,19 @@ void MainWindow::RefreshCounts() {
 }
 
 void MainWindow::RefreshTitle() {
+    RefreshHistory();
+    RefreshCounts();
+}
+
+void MainWindow::RefreshHistory() {
     const QString name = document_.HasLevel()
                              ? QString::fromStdString(document_.Path().filename().string())
                              : tr("no level");
     setWindowTitle(QString("%1%2 - Veltrane Editor")
                        .arg(name, document_.IsModified() ? QStringLiteral(" *") : QString()));
     if (running_ == nullptr) {
-        QAction* undo = actions_.at("undo");
-        undo->setEnabled(document_.CanUndo());
-        undo->setText(document_.CanUndo() ? tr("&Undo %1").arg(document_.UndoLabel())
-                                          : tr("&Undo"));
+        ShowHistory(*actions_.at("undo"), *actions_.at("redo"), document_);
     }
-    RefreshCounts();
 }
 
 void MainWindow::AppendMessage(int level, const QString& text) {

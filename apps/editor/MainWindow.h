@@ -19,6 +19,7 @@ namespace editor {
 
 class FileActions;
 class RunningCommand;
+class LevelSaving;
 class LevelView;
 class LightProperties;
 class LightTools;
@@ -51,6 +52,8 @@ public:
     LightTools& Tools() { return *lightTools_; }
     FileActions& Files() { return *files_; }
     QPushButton& CancelButton() { return *cancel_; }
+    // File -> Save and Save As, with their questions.
+    LevelSaving& Saving() { return *saving_; }
     ProgressStrip& ProgressBar() { return *progress_; }
     // The command running now, or null.
     editor::RunningCommand* Running() const { return running_; }
@@ -58,6 +61,8 @@ public:
     // on screen (-1 when it showed none).
     std::int64_t LastCommandLongestWaitMs() const { return lastWaitMs_; }
     double LastCommandFirstLightSeconds() const { return lastFirstLight_; }
+    // Whether the last command stopped on a fault (its changes were taken back).
+    bool LastCommandFaulted() const { return lastFaulted_; }
 
     // With paced light, a bake waits after each pass until the view shows its light (pictures
     // and tests of one exact pass); otherwise it never waits for the screen.
@@ -93,10 +98,9 @@ private:
     void ConnectObservers();
 
     void OpenFromDialog();
-    bool SaveLevel();
-    bool SaveLevelAs();
     bool MaybeSave();
     void UndoLast();
+    void RedoLast();
     void FrameSelectionOrAll();
 
     void RunButton(const dlg::Control& button, const std::function<void()>& press);
@@ -114,6 +118,8 @@ private:
     void RefreshLayers();
     void RefreshCounts();
     void RefreshTitle();
+    // The title and the Undo and Redo entries, after any change of the history.
+    void RefreshHistory();
     void AppendMessage(int level, const QString& text);
     void Tell(const QString& title, const QString& text);
 
@@ -133,9 +139,12 @@ private:
     QPushButton* cancel_ = nullptr;
     std::map<QString, QAction*> actions_;
     WindowPresenter* presenter_ = nullptr;
+    LevelSaving* saving_ = nullptr;
     editor::RunningCommand* running_ = nullptr;
+    QString runningLabel_; // the running command's name, for the notes of refused shortcuts
     std::int64_t lastWaitMs_ = 0;
     double lastFirstLight_ = -1.0;
+    bool lastFaulted_ = false;
     bool pacedLight_ = false;
     bool ownerMinimized_ = false; // as last told to the layer
     bool autoBake_ = false;

@@ -2,6 +2,7 @@
 // renders it before and after, and exports it as glTF.
 #include "applib/demo/DemoProject.h"
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/LevelSession.h"
 #include "apps/veltrane/Progress.h"
 #include "platform/compute/Compute.h"
@@ -16,7 +17,7 @@ int RunDemo(const std::filesystem::path& folder, int threads,
     vc::SetWorkerThreads(threads);
     std::string error;
     if (!WriteDemoProject(folder, &error)) {
-        std::cout << "error: " << folder.string() << ": " << error << std::endl;
+        ErrorLine() << folder.string() << ": " << error << std::endl;
         return exitcode::kFileError;
     }
     LevelOptions options;
@@ -36,12 +37,12 @@ int RunDemo(const std::filesystem::path& folder, int threads,
     {
         PluginSession plugin(session.Host(), CleaveAnswer::Yes);
         if (!plugin.Start(DefaultPluginPath(), &error)) {
-            std::cout << "error: " << error << std::endl;
+            ErrorLine() << error << std::endl;
             return exitcode::kFileError;
         }
         for (const auto& [name, value] : settings) {
             if (!plugin.SetSetting(name, value, &error)) {
-                std::cout << "error: " << error << std::endl;
+                ErrorLine() << error << std::endl;
                 return exitcode::kUsage;
             }
         }

@@ -1,6 +1,7 @@
 // `veltrane export`: the vertex-lit level as a glTF 2.0 file, and the demo's demo.glb.
 #include "applib/export/ExportLevel.h"
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/LevelSession.h"
 
 #include <iostream>
@@ -15,7 +16,7 @@ bool ExportTo(IHostEditor& host, const std::filesystem::path& out, const ExportO
         std::cout << "warning: " << warning << std::endl;
     }
     if (!result.ok) {
-        std::cout << "error: " << out.string() << ": " << result.error << std::endl;
+        ErrorLine() << out.string() << ": " << result.error << std::endl;
         return false;
     }
     const GltfStats& stats = result.stats;

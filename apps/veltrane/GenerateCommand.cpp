@@ -3,6 +3,7 @@
 #include "applib/demo/DemoLevel.h"
 #include "applib/demo/DemoProject.h"
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/LevelSession.h"
 #include "apps/veltrane/NumberOptions.h"
 #include "apps/veltrane/OutputChecks.h"
@@ -84,7 +85,7 @@ int RunGenerate(const GenerateOptions& options) {
     if (!options.force) {
         const std::vector<std::string> obstacles = Obstacles(level, dir, resources);
         for (const std::string& obstacle : obstacles) {
-            std::cout << "error: " << obstacle << "; --force replaces it" << std::endl;
+            ErrorLine() << obstacle << "; --force replaces it" << std::endl;
         }
         if (!obstacles.empty()) {
             return exitcode::kFileError;
@@ -122,7 +123,7 @@ int RunGenerate(const GenerateOptions& options) {
     std::string error;
     if (!WriteProjectFiles(dir, resources, &error) ||
         !SaveLevelFile(generated, level, &error, resourcePaths)) {
-        std::cout << "error: " << error << std::endl;
+        ErrorLine() << error << std::endl;
         return exitcode::kFileError;
     }
     const LevelCounts counts = CountSurfacesAndVertices(generated);

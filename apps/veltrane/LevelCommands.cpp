@@ -1,5 +1,6 @@
 // The subcommands that load a level, work the plug-in's tool window and save the level.
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/LevelSession.h"
 #include "apps/veltrane/Progress.h"
 #include "host/Utf16.h"
@@ -34,8 +35,13 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
         return exitcode::kFileError;
     }
     std::vector<std::filesystem::path> outputs;
-    if (saveLevel && options.output) {
+    // An -o naming the level itself means what no -o means: the level saved over itself.
+    const bool overItself = !options.output || session.IsTheLevel(*options.output);
+    if (saveLevel && !overItself) {
         outputs.push_back(*options.output);
+    }
+    if (saveLevel && overItself && !session.CheckLevelWritable()) {
+        return exitcode::kFileError;
     }
     if (window.png) {
         outputs.push_back(*window.png);
@@ -46,12 +52,12 @@ int WorkToolWindow(const LevelOptions& options, const WindowOptions& window,
     PluginSession plugin(session.Host(), window.answer);
     std::string error;
     if (!plugin.Start(DefaultPluginPath(), &error)) {
-        std::cout << "error: " << error << std::endl;
+        ErrorLine() << error << std::endl;
         return exitcode::kFileError;
     }
     for (const auto& [name, value] : window.settings) {
         if (!plugin.SetSetting(name, value, &error)) {
-            std::cout << "error: " << error << std::endl;
+            ErrorLine() << error << std::endl;
             return exitcode::kUsage;
         }
     }

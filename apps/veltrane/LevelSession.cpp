@@ -1,17 +1,22 @@
 #include "apps/veltrane/LevelSession.h"
 
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/OutputChecks.h"
 #include "host/Utf16.h"
+#include "refhost/files/AtomicFile.h"
+#include "refhost/host/LevelInputs.h"
 #include "refhost/levelfile/LevelFile.h"
-#include "refhost/project/ProjectFiles.h"
 
 #include <iostream>
+#include <sys/stat.h>
 
 void PrintHostMessage(int level, std::u16string_view text) {
-    const char* prefix = level == kHostMessage_Error     ? "error: "
-                         : level == kHostMessage_Warning ? "warning: "
-                                                         : "info: ";
-    std::cout << prefix << Utf16ToUtf8(text) << std::endl;
+    if (level == kHostMessage_Error) {
+        ErrorLine() << Utf16ToUtf8(text) << std::endl;
+        return;
+    }
+    std::cout << (level == kHostMessage_Warning ? "warning: " : "info: ") << Utf16ToUtf8(text)
+              << std::endl;
 }
 
 LevelCounts CountSurfacesAndVertices(const RefLevel& level) {
@@ -29,7 +34,7 @@ bool LevelSession::Open(const LevelOptions& options) {
     levelPath_ = options.level;
     LevelLoadResult loaded = LoadLevelFile(options.level);
     if (!loaded.ok) {
-        std::cout << "error: " << options.level.string() << ": " << loaded.error << std::endl;
+        ErrorLine() << options.level.string() << ": " << loaded.error << std::endl;
         return false;
     }
     for (const std::string& warning : loaded.warnings) {
@@ -46,7 +51,22 @@ bool LevelSession::Open(const LevelOptions& options) {
 }
 
 std::vector<std::filesystem::path> LevelSession::Inputs() const {
-    return LevelInputFiles(levelPath_, project_);
+    return LevelInputs(host_->Level(), levelPath_, project_);
+}
+
+bool LevelSession::IsTheLevel(const std::filesystem::path& output) const {
+    struct stat out {};
+    struct stat level {};
+    return ::stat(output.c_str(), &out) == 0 && ::stat(levelPath_.c_str(), &level) == 0 &&
+           out.st_dev == level.st_dev && out.st_ino == level.st_ino;
+}
+
+bool LevelSession::CheckLevelWritable() const {
+    if (const std::string problem = CheckOutputPath(levelPath_); !problem.empty()) {
+        ErrorLine() << levelPath_.string() << ": " << problem << std::endl;
+        return false;
+    }
+    return true;
 }
 
 bool LevelSession::CheckOutputs(const std::vector<std::filesystem::path>& outputs) const {
@@ -54,16 +74,17 @@ bool LevelSession::CheckOutputs(const std::vector<std::filesystem::path>& output
 }
 
 bool LevelSession::Save(const LevelOptions& options) {
-    const std::filesystem::path target = options.output.value_or(options.level);
-    // Saving over the level is what a command without -o does; any other target must be none
-    // of the inputs.
+    // Saving over the level is what a command without -o does, and what an -o naming the level
+    // (by any name) asks for; any other target must be none of the inputs.
+    const bool overItself = !options.output || IsTheLevel(*options.output);
+    const std::filesystem::path target = overItself ? options.level : *options.output;
     std::vector<std::filesystem::path> inputs = Inputs();
-    if (!options.output) {
+    if (overItself) {
         inputs.erase(inputs.begin());
     }
     std::string error;
     if (!SaveLevelFile(host_->Level(), target, &error, inputs)) {
-        std::cout << "error: " << target.string() << ": " << error << std::endl;
+        ErrorLine() << target.string() << ": " << error << std::endl;
         return false;
     }
     return true;

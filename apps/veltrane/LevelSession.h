@@ -18,7 +18,8 @@ public:
         input.output.reset();
         return Open(input);
     }
-    // Saves atomically to the output (or over the level); prints the fault on failure.
+    // Saves atomically to the output, or over the level when there is none or it is the level
+    // under any name (through links, to where they lead); prints the fault on failure.
     bool Save(const LevelOptions& options);
     // The settings stored in the level's settings cog, one "name = value" line each.
     void PrintStoredSettings() const;
@@ -26,6 +27,11 @@ public:
     RefHost& Host() { return *host_; }
     // The files the command reads: no output may be one of them.
     std::vector<std::filesystem::path> Inputs() const;
+    // Whether `output` is the level file itself (the same file by device and inode).
+    bool IsTheLevel(const std::filesystem::path& output) const;
+    // Whether the level may be saved over itself (a regular file this user may write, through
+    // links); prints why not.
+    bool CheckLevelWritable() const;
     // Checks the outputs against the inputs and one another; prints each refusal.
     bool CheckOutputs(const std::vector<std::filesystem::path>& outputs) const;
 

@@ -1,5 +1,6 @@
 // veltrane: bakes, cleaves, shows and renders levels with the plug-in, in the reference host.
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/GenerateCommand.h"
 #include "apps/veltrane/NumberOptions.h"
 #include "apps/veltrane/SettingsGuide.h"
@@ -118,8 +119,8 @@ int RunHelp(const CLI::App& app, const std::string& topic) {
     const auto found = app.get_subcommands(
         [&topic](const CLI::App* command) { return command->get_name() == topic; });
     if (found.empty()) {
-        std::cout << "error: help: no command '" << topic << "'; the commands are "
-                  << CommandNames(app) << std::endl;
+        ErrorLine() << "help: no command '" << topic << "'; the commands are " << CommandNames(app)
+                    << std::endl;
         return exitcode::kUsage;
     }
     std::cout << found.front()->help(app.get_name());
@@ -249,8 +250,8 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
         app.get_subcommands(
                [&argv](const CLI::App* command) { return command->get_name() == argv[1]; })
             .empty()) {
-        std::cout << "error: no command '" << argv[1] << "'; the commands are " << CommandNames(app)
-                  << std::endl;
+        ErrorLine() << "no command '" << argv[1] << "'; the commands are " << CommandNames(app)
+                    << std::endl;
         return exitcode::kUsage;
     }
     try {
@@ -314,7 +315,7 @@ int main(int argc, char** argv) {
     try {
         return RunChosenCommand(app, commands);
     } catch (const std::exception& e) {
-        std::cout << "error: " << e.what() << std::endl;
+        ErrorLine() << e.what() << std::endl;
         return exitcode::kFileError;
     }
 }

@@ -1,5 +1,6 @@
 #include "apps/veltrane/OutputChecks.h"
 
+#include "apps/veltrane/ErrorLine.h"
 #include "refhost/files/AtomicFile.h"
 
 #include <iostream>
@@ -23,7 +24,7 @@ bool CheckCommandOutputs(const std::vector<fs::path>& outputs,
             }
         }
         if (!problem.empty()) {
-            std::cout << "error: " << outputs[i].string() << ": " << problem << std::endl;
+            ErrorLine() << outputs[i].string() << ": " << problem << std::endl;
             ok = false;
         }
     }

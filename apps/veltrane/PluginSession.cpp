@@ -1,5 +1,6 @@
 #include "apps/veltrane/PluginSession.h"
 
+#include "apps/veltrane/ErrorLine.h"
 #include "platform/dialog/Automation.h"
 #include "platform/dialog/MessageBox.h"
 #include "settings/SettingsTable.h"
@@ -41,7 +42,7 @@ PluginSession::~PluginSession() {
 int PluginSession::Answer(bool yesNoQuestion, const std::string& caption, const std::string& text) {
     if (!yesNoQuestion) {
         // The tool window's own messages (validation) stop the command they belong to.
-        std::cout << "error: " << text << std::endl;
+        ErrorLine() << text << std::endl;
         validationStopped_ = true;
         return dlg::kIdAnswerOk;
     }

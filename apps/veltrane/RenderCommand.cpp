@@ -1,6 +1,7 @@
 // Rendering a level to a PNG, for `render`, `--png` and the demo.
 #include "applib/render/LevelRender.h"
 #include "apps/veltrane/Commands.h"
+#include "apps/veltrane/ErrorLine.h"
 #include "apps/veltrane/LevelSession.h"
 
 #include <iostream>
@@ -13,7 +14,7 @@ bool RenderTo(IHostEditor& host, const std::filesystem::path& png, const RenderS
     options.height = settings.height;
     std::string error;
     if (!RenderLevelToPng(host, options, png, &error, inputs)) {
-        std::cout << "error: " << png.string() << ": " << error << std::endl;
+        ErrorLine() << png.string() << ": " << error << std::endl;
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -76,7 +78,8 @@ std::function<void(std::size_t)>& AfterRenameHook() {
 // One file of a write: where it goes, its staging file once made, and whether the target
 // existed before (a new file is removed again when the write as a whole fails).
 struct Staged {
-    fs::path target;
+    fs::path named;  // as the caller named it, for messages
+    fs::path target; // where links lead: the file replaced
     fs::path staging;
     std::optional<OwnedFile> owned;
     bool targetExisted = false;
@@ -96,6 +99,7 @@ bool Stage(Staged& file, std::string_view bytes, std::string* error) {
     }
     int fd = -1;
     // A name left by an earlier process of the same id is stepped over, never reused.
+    // (`file.target` is where links lead: the staging file lies beside the file it replaces.)
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         file.staging = folder / ("." + file.target.filename().string() + ".tmp-" +
                                  std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -106,9 +110,13 @@ bool Stage(Staged& file, std::string_view bytes, std::string* error) {
     }
     FileDescriptor descriptor(fd);
     if (fd < 0) {
-        return Report(error, Fault(file.target, std::strerror(errno)));
+        return Report(error, Fault(file.named, std::strerror(errno)));
     }
     file.owned.emplace(file.staging);
+    // The mode given to open() is narrowed by the umask; a replaced file keeps its own bits.
+    if (file.targetExisted && ::fchmod(fd, mode) != 0) {
+        return Report(error, Fault(file.named, std::strerror(errno)));
+    }
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -116,12 +124,12 @@ bool Stage(Staged& file, std::string_view bytes, std::string* error) {
             if (errno == EINTR) {
                 continue;
             }
-            return Report(error, Fault(file.target, std::strerror(errno)));
+            return Report(error, Fault(file.named, std::strerror(errno)));
         }
         written += static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0 || !descriptor.Close()) {
-        return Report(error, Fault(file.target, std::strerror(errno)));
+        return Report(error, Fault(file.named, std::strerror(errno)));
     }
     return true;
 }
@@ -141,9 +149,32 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-std::string CheckOutputPath(const fs::path& target, std::span<const fs::path> inputs) {
+fs::path WriteTarget(const fs::path& path) {
+    fs::path at = path;
+    // As many links as the system itself follows before it gives up with ELOOP.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return at;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) {
+            return path;
+        }
+        const fs::path next(std::string(text, static_cast<std::size_t>(length)));
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return path;
+}
+
+std::string CheckOutputPath(const fs::path& named, std::span<const fs::path> inputs) {
+    const fs::path target = WriteTarget(named);
     struct stat out {};
     if (::stat(target.c_str(), &out) != 0) {
+        if (errno == ELOOP) {
+            return std::strerror(errno);
+        }
         // Nothing there yet. A missing folder is said now, before any work is done for a file
         // that could not be placed; other faults show when the file is staged.
         const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -161,6 +192,18 @@ std::string CheckOutputPath(const fs::path& target, std::span<const fs::path> in
         if (::stat(input.c_str(), &in) == 0 && SameFile(in, out)) {
             return "it is the input file '" + input.string() + "'";
         }
+    }
+    // The rename would replace a file that may not be written: say so rather than go round
+    // the protection. A file no one may write counts as read-only for the superuser too, who
+    // could write anything.
+    const bool noWriteBits = (out.st_mode & 0222) == 0;
+    if (noWriteBits || ::access(target.c_str(), W_OK) != 0) {
+        if (!noWriteBits && errno == EROFS) {
+            return std::strerror(errno);
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(out.st_mode & 07777));
+        return std::string("it is read-only (mode ") + mode + ")";
     }
     return {};
 }
@@ -185,7 +228,8 @@ bool WriteFilesAtomically(std::span<const OutputFile> files, std::string* error,
                 return Report(error, Fault(files[i].path, "named twice in one write"));
             }
         }
-        staged[i].target = files[i].path;
+        staged[i].named = files[i].path;
+        staged[i].target = WriteTarget(files[i].path);
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!Stage(staged[i], files[i].bytes, error)) {
@@ -204,7 +248,7 @@ bool WriteFilesAtomically(std::span<const OutputFile> files, std::string* error,
             if (placed[i]) {
                 placed[i]->Keep(); // nothing of ours reached the target
             }
-            return Report(error, Fault(file.target, what));
+            return Report(error, Fault(file.named, what));
         }
         file.owned->Keep();
         SyncFolder(file.target);

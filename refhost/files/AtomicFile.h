@@ -6,7 +6,11 @@
 //
 // Before anything is staged, the target is checked: it must not be one of the files the
 // command reads (same device and inode, so hard and symbolic links count), and when it exists
-// it must be a regular file (never a device, a FIFO, a socket or a folder).
+// it must be a regular file (never a device, a FIFO, a socket or a folder) that this user may
+// write.
+//
+// A symbolic link is written through: the file it leads to is replaced, staged beside that
+// file, and the link stays a link. A replaced file keeps its permission bits.
 
 #include <cstddef>
 #include <filesystem>
@@ -17,11 +21,16 @@
 #include <vector>
 
 // Empty when `target` may be written; otherwise why not ("not a regular file", "it is the
-// input file 'LEVEL'", or the system's word for a folder that is not there). A symbolic link
-// is judged by what it points to, but a write replaces the link itself: what it points to is
-// never changed through it (a .gltf and its buffer stay side by side where they were named).
+// input file 'LEVEL'", "it is read-only", or the system's word for a folder that is not there).
+// A symbolic link is judged by the file it leads to.
 std::string CheckOutputPath(const std::filesystem::path& target,
                             std::span<const std::filesystem::path> inputs = {});
+
+// The file a write to `path` replaces: `path` itself, or where the chain of symbolic links
+// that ends in `path` leads (the last link's target, which need not exist yet). A link's
+// relative target is taken from the link's folder. `path` itself when the chain cannot be
+// followed (a loop, an unreadable link): the write then reports the fault.
+std::filesystem::path WriteTarget(const std::filesystem::path& path);
 
 // False (with `error` set to "cannot write 'PATH': fault" when given) when the file could not be
 // written; the old file, if any, is then untouched. An existing file keeps its permissions.

@@ -15,6 +15,8 @@ void RefHost::SetLevel(RefLevel level) {
     locator_.reset();
     // Snapshots of the old level's sectors mean nothing in the new one.
     undoSteps_.clear();
+    redoSteps_.clear();
+    state_ = nextState_++;
 }
 
 void RefHost::SetProjectFolder(const std::filesystem::path& folder) {
@@ -22,12 +24,30 @@ void RefHost::SetProjectFolder(const std::filesystem::path& folder) {
     projectFolderText_ = folder.string();
 }
 
-bool RefHost::Undo() {
-    if (undoSteps_.empty()) {
-        return false;
+void RefHost::BeginStep(UndoStep step) {
+    step.stateBefore = state_;
+    step.displacedRedo = std::move(redoSteps_);
+    redoSteps_.clear();
+    undoSteps_.push_back(std::move(step));
+}
+
+UndoStep RefHost::Inverse(const UndoStep& step) const {
+    UndoStep inverse;
+    inverse.label = step.label;
+    inverse.calls = step.calls;
+    inverse.stateBefore = state_;
+    for (const auto& entry : step.snapshots) {
+        if (const RefSector* now = FindSector(level_, entry.first)) {
+            inverse.snapshots.emplace_back(entry.first, *now);
+        }
     }
-    UndoStep step = std::move(undoSteps_.back());
-    undoSteps_.pop_back();
+    if (step.lights) {
+        inverse.lights = LightsSnapshot{level_.lights, editMode_, selectedItem_};
+    }
+    return inverse;
+}
+
+void RefHost::Restore(UndoStep& step) {
     locator_.reset();
     for (auto& [sector, snapshot] : step.snapshots) {
         if (RefSector* target = FindSector(level_, sector)) {
@@ -39,7 +59,42 @@ bool RefHost::Undo() {
         editMode_ = step.lights->editMode;
         selectedItem_ = step.lights->selectedItem;
     }
+    state_ = step.stateBefore;
     ++edits_;
+}
+
+bool RefHost::Undo() {
+    if (undoSteps_.empty()) {
+        return false;
+    }
+    UndoStep step = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    UndoStep redo = Inverse(step);
+    Restore(step);
+    redoSteps_.push_back(std::move(redo));
+    return true;
+}
+
+bool RefHost::Redo() {
+    if (redoSteps_.empty()) {
+        return false;
+    }
+    UndoStep step = std::move(redoSteps_.back());
+    redoSteps_.pop_back();
+    UndoStep undo = Inverse(step);
+    Restore(step);
+    undoSteps_.push_back(std::move(undo));
+    return true;
+}
+
+bool RefHost::RevertLastStep() {
+    if (undoSteps_.empty()) {
+        return false;
+    }
+    UndoStep step = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    Restore(step);
+    redoSteps_ = std::move(step.displacedRedo);
     return true;
 }
 
@@ -47,14 +102,18 @@ void RefHost::StartLightsUndo(std::u16string label) {
     UndoStep step;
     step.label = std::move(label);
     step.lights = LightsSnapshot{level_.lights, editMode_, selectedItem_};
-    undoSteps_.push_back(std::move(step));
+    BeginStep(std::move(step));
 }
 
 bool RefHost::DiscardUndoStep() {
     if (undoSteps_.empty()) {
         return false;
     }
+    UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
+    if (step.stateBefore == state_) {
+        redoSteps_ = std::move(step.displacedRedo);
+    }
     return true;
 }
 
@@ -83,7 +142,7 @@ int RefHost::StartUndo(const char16_t* label) {
     if (label != nullptr) {
         step.label = label;
     }
-    undoSteps_.push_back(std::move(step));
+    BeginStep(std::move(step));
     return static_cast<int>(undoSteps_.size()) - 1;
 }
 

@@ -43,6 +43,8 @@ struct UndoStep {
     std::vector<UndoRegistration> calls;              // every AddUndoSector call, in order
     std::vector<std::pair<int, RefSector>> snapshots; // one per sector, taken at first call
     std::optional<LightsSnapshot> lights;             // steps made by StartLightsUndo only
+    std::uint64_t stateBefore = 0;                    // the level's state (StateSerial) then
+    std::vector<UndoStep> displacedRedo;              // the redo steps its start dropped
 };
 
 struct SurfaceCommit {
@@ -93,15 +95,25 @@ public:
     void ClearMessages() { messages_.clear(); }
 
     const std::vector<UndoStep>& UndoSteps() const { return undoSteps_; }
-    // Restores the sectors snapshot in the last undo step and removes the step; false when
-    // there is none.
+    // Steps taken back by Undo, the next one to redo last. A new undo step empties the list.
+    const std::vector<UndoStep>& RedoSteps() const { return redoSteps_; }
+    // Restores the sectors snapshot in the last undo step and removes the step, keeping what it
+    // replaced as the next redo step; false when there is none.
     bool Undo();
+    // Puts back what the last Undo took back (the sectors and lights it restored, as they were
+    // before it), as an undo step again; false when there is nothing to redo.
+    bool Redo();
+    // Takes back the last undo step as Undo does, but as if it had never been made: nothing to
+    // redo from it, and the redo steps its start dropped come back (a command cancelled or
+    // rolled back). False when there is none.
+    bool RevertLastStep();
     // An undo step of the embedding editor's own, for commands that change the lights without
     // opening a step themselves: undoing it puts back the light list, the edit mode and the
     // selected item as they are now. Sectors registered with AddUndoSector while it is the last
     // step are restored as well.
     void StartLightsUndo(std::u16string label);
-    // Removes the last undo step without restoring anything; false when there is none.
+    // Removes the last undo step without restoring anything (when nothing changed since it
+    // began, the redo steps its start dropped come back); false when there is none.
     bool DiscardUndoStep();
     // Folds the last undo step into the one before it, which keeps its label: undoing it then
     // restores what either step would have (each sector as the earlier step found it). False
@@ -123,6 +135,13 @@ public:
     // Counts, among those, the edits that changed stored light only (a corner's light, a
     // sector's light level), which a view of the level's shape can show without rebuilding it.
     std::uint64_t StoredLightEditCount() const { return storedLightEdits_; }
+    // Which state of its sectors and lights the level is in: every edit of them makes a new
+    // state, and Undo and Redo return to the state a step began or ended in, so an editor can
+    // tell that undoing back to a saved state leaves the level as saved. Sector and light edits
+    // belong to the last undo step (the plug-in and the editor register what they change).
+    std::uint64_t StateSerial() const { return state_; }
+    // Edits that no undo step takes back (cogs and their symbols): counted, never undone.
+    std::uint64_t UntrackedEditCount() const { return untrackedEdits_; }
 
     // Called now and then while a plug-in works through the host interfaces (at every 256th
     // call of the busiest operations), so that a program with a user interface can keep it
@@ -202,6 +221,21 @@ private:
         }
     }
 
+    void NoteEdit() {
+        ++edits_;
+        state_ = nextState_++;
+    }
+    void NoteUntrackedEdit() {
+        ++edits_;
+        ++untrackedEdits_;
+    }
+    // Opens `step` as the last undo step: a new branch of the history, so nothing can be redone.
+    void BeginStep(UndoStep step);
+    // What `step` would restore, as it is now: the step that takes it back again.
+    UndoStep Inverse(const UndoStep& step) const;
+    // Restores what `step` keeps and returns the level to the state it began in.
+    void Restore(UndoStep& step);
+
     RefLight* FindLight(int light);
     RefCog* FindCog(int cog);
     RefCogSymbol* FindCogSymbol(int cog, int symbol);
@@ -214,6 +248,7 @@ private:
     MessageCallback messageCallback_;
     std::vector<HostMessageEntry> messages_;
     std::vector<UndoStep> undoSteps_;
+    std::vector<UndoStep> redoSteps_;
     std::vector<int> sectorCommits_;
     std::vector<SurfaceCommit> surfaceCommits_;
     int geometryChanges_ = 0;
@@ -224,6 +259,9 @@ private:
     std::unique_ptr<SectorLocator> locator_; // built at the first FindSectorAtPoint
     std::uint64_t edits_ = 0;
     std::uint64_t storedLightEdits_ = 0;
+    std::uint64_t state_ = 0;
+    std::uint64_t nextState_ = 1;
+    std::uint64_t untrackedEdits_ = 0;
     std::function<void()> activity_;
     std::uint32_t ticks_ = 0;
 };

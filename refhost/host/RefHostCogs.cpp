@@ -21,7 +21,7 @@ RefCogSymbol* RefHost::FindCogSymbol(int cog, int symbol) {
 }
 
 int RefHost::AddCog(const char16_t* scriptFileName) {
-    ++edits_;
+    NoteUntrackedEdit();
     if (scriptFileName == nullptr) {
         return -1;
     }
@@ -55,7 +55,7 @@ int RefHost::AddCog(const char16_t* scriptFileName) {
 }
 
 void RefHost::RemoveCog(int cog) {
-    ++edits_;
+    NoteUntrackedEdit();
     if (FindCog(cog) != nullptr) {
         level_.cogs.erase(level_.cogs.begin() + cog);
     }
@@ -82,7 +82,7 @@ const char16_t* RefHost::GetCogSymbolValue(int cog, int symbol) {
 }
 
 void RefHost::SetCogSymbolValue(int cog, int symbol, const char16_t* text) {
-    ++edits_;
+    NoteUntrackedEdit();
     if (RefCogSymbol* found = FindCogSymbol(cog, symbol)) {
         found->value = level_.strings.InternNullable(text);
     }

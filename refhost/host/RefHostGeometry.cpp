@@ -62,7 +62,7 @@ int RefHost::FindSectorAtPoint(double x, double y, double z) {
 int RefHost::SplitSurface(int sector, int surface, const double normal[3], double px, double py,
                           double pz) {
     Tick();
-    ++edits_;
+    NoteEdit();
     if (failures_.refuseSplit || normal == nullptr) {
         return -1;
     }

@@ -9,7 +9,7 @@ bool RefHost::ReplaceLight(int index, const RefLight& light) {
         return false;
     }
     *target = light;
-    ++edits_;
+    NoteEdit();
     return true;
 }
 
@@ -20,7 +20,7 @@ int RefHost::InsertLight(int index, const RefLight& light) {
     if (editMode_ == kHostEditMode_Lights && selectedItem_ >= at) {
         ++selectedItem_;
     }
-    ++edits_;
+    NoteEdit();
     return at;
 }
 
@@ -36,7 +36,7 @@ bool RefHost::RemoveLight(int index) {
             --selectedItem_;
         }
     }
-    ++edits_;
+    NoteEdit();
     return true;
 }
 

@@ -61,7 +61,7 @@ int RefHost::GetSector(int sector, HostSectorRecord* record, std::uint32_t mask)
 }
 
 void RefHost::SetSector(int sector, const HostSectorRecord* record, std::uint32_t mask) {
-    ++edits_;
+    NoteEdit();
     if ((mask & ~HostMask::kSectorLight) == 0) {
         ++storedLightEdits_;
     }
@@ -125,7 +125,7 @@ int RefHost::GetSurface(int sector, int surface, HostSurfaceRecord* record, std:
 
 void RefHost::SetSurface(int sector, int surface, const HostSurfaceRecord* record,
                          std::uint32_t mask) {
-    ++edits_;
+    NoteEdit();
     RefSurface* target = FindSurface(level_, sector, surface);
     if (target == nullptr || record == nullptr) {
         return;
@@ -193,7 +193,7 @@ int RefHost::GetVertexLight(int sector, int surface, int corner, float light[4])
 void RefHost::SetVertexLight(int sector, int surface, int corner, float intensity, float red,
                              float green, float blue) {
     Tick();
-    ++edits_;
+    NoteEdit();
     ++storedLightEdits_;
     RefSurface* target = FindSurface(level_, sector, surface);
     if (target == nullptr || corner < 0 ||
@@ -205,7 +205,7 @@ void RefHost::SetVertexLight(int sector, int surface, int corner, float intensit
 }
 
 int RefHost::AddLight() {
-    ++edits_;
+    NoteEdit();
     level_.lights.emplace_back();
     return static_cast<int>(level_.lights.size()) - 1;
 }
@@ -248,7 +248,7 @@ int RefHost::GetLight(int light, HostLightRecord* record, std::uint32_t mask) {
 }
 
 void RefHost::SetLight(int light, const HostLightRecord* record, std::uint32_t mask) {
-    ++edits_;
+    NoteEdit();
     RefLight* target = FindLight(light);
     if (target == nullptr || record == nullptr) {
         return;

@@ -11,6 +11,7 @@
 #include "platform/compute/Compute.h"
 #include "platform/dialog/Dialog.h"
 #include "refhost/levelfile/LevelFile.h"
+#include "tests/editor/ModalAnswerer.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"
 
@@ -38,34 +39,6 @@ using editor::MainWindow;
 using editor::PresentedWindow;
 
 namespace {
-
-// Answers the next modal message box once it is up: `answer` reads it and clicks a button.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(std::function<void(QMessageBox&)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->isVisible() && !answered_) {
-                answered_ = true;
-                text_ = box->text();
-                answer_(*box);
-            }
-        });
-        timer_.start(10);
-    }
-    bool Answered() const { return answered_; }
-    const QString& Text() const { return text_; }
-
-private:
-    std::function<void(QMessageBox&)> answer_;
-    QTimer timer_;
-    bool answered_ = false;
-    QString text_;
-};
-
-std::function<void(QMessageBox&)> Click(QMessageBox::StandardButton button) {
-    return [button](QMessageBox& box) { box.button(button)->click(); };
-}
 
 // Every corner's light of every sector, to compare before and after.
 std::vector<std::vector<CornerLight>> SectorLights(const RefLevel& level) {

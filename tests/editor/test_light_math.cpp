@@ -4,6 +4,7 @@
 #include "apps/editor/LightFields.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using editor::LightField;
 
@@ -64,7 +65,16 @@ TEST(LightFields, ATextIsTakenOnlyWhenTheLoaderWouldTakeIt) {
         {"", false, 0, "expected a number"},
         {"1,5", false, 0, "expected a number"},
         {"ten", false, 0, "expected a number"},
+        // Too long for a double, yet a number: out of range, however many digits it has.
+        {"1e400", false, 0, "the number is out of single-precision range"},
+        {"-1e999", false, 0, "the number is out of single-precision range"},
+        {"+1e999", false, 0, "the number is out of single-precision range"},
+        {"1e400x", false, 0, "expected a number"},
     };
+    const std::string digits330 = "1" + std::string(329, '7');
+    const editor::FieldInput longNumber = editor::ReadField(QString::fromStdString(digits330));
+    EXPECT_FALSE(longNumber.value.has_value());
+    EXPECT_EQ(longNumber.reason.toStdString(), "the number is out of single-precision range");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const editor::FieldInput input = editor::ReadField(QString::fromLatin1(c.text));

@@ -127,6 +127,30 @@ TEST_F(ExportFileTest, ANewExportReplacesThePairAndRemovesItsOldBuffer) {
     EXPECT_EQ(ReadBytes(folder / "level.bin"), "someone else's");
 }
 
+// Through a link in the same folder the .gltf is written where the link leads, its buffer beside
+// both names; the link stays a link. A link to another folder would part the pair for one of
+// the names (a reader looks for the buffer beside the name it opened): refused, nothing written.
+TEST_F(ExportFileTest, AGltfThroughALinkKeepsItsBufferBesideBothNames) {
+    const fs::path folder = project.Path() / "out";
+    fs::create_symlink("real.gltf", folder / "level.gltf");
+    EXPECT_EQ(ExportAndRead({}, "out/level.gltf").triangles.size(), 12u);
+    EXPECT_TRUE(fs::is_symlink(folder / "level.gltf"));
+    const std::string bin = BinBeside("real", folder);
+    ASSERT_NE(bin, "");
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"level.gltf", bin, "real.gltf"}));
+
+    const fs::path store = project.Path() / "store";
+    fs::create_directory(store);
+    fs::create_symlink("../store/away.gltf", folder / "away.gltf");
+    const ExportResult result = Export({}, "out/away.gltf");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("it is a link to another folder"), std::string::npos)
+        << result.error;
+    EXPECT_TRUE(Listing(store).empty());
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::string>{"away.gltf", "level.gltf", bin, "real.gltf"}));
+}
+
 TEST_F(ExportFileTest, AKillBetweenTheBufferAndTheGltfLeavesTheOldPairWhole) {
     const fs::path folder = project.Path() / "out";
     ExportAndRead({}, "out/level.gltf");

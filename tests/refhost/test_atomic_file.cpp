@@ -77,11 +77,47 @@ std::vector<OutputCase> OutputCases() {
              return true;
          },
          "out.png", "it is the input file"},
+        {"symbolic_link_to_a_link_to_the_input",
+         [](const fs::path& folder, std::string&) {
+             fs::create_symlink("level.json", folder / "hop.png");
+             fs::create_symlink("hop.png", folder / "out.png");
+             return true;
+         },
+         "out.png", "it is the input file"},
         {"fifo",
          [](const fs::path& folder, std::string&) {
              return ::mkfifo((folder / "out.png").c_str(), 0644) == 0;
          },
          "out.png", "not a regular file"},
+        {"symbolic_link_to_a_fifo",
+         [](const fs::path& folder, std::string&) {
+             fs::create_symlink("pipe", folder / "out.png");
+             return ::mkfifo((folder / "pipe").c_str(), 0644) == 0;
+         },
+         "out.png", "not a regular file"},
+        // Refused for the superuser too: no one may write it.
+        {"read_only_file",
+         [](const fs::path& folder, std::string&) {
+             WriteBytes(folder / "out.png", "old picture");
+             fs::permissions(folder / "out.png", fs::perms::owner_read | fs::perms::group_read |
+                                                     fs::perms::others_read);
+             return true;
+         },
+         "out.png", "it is read-only (mode 0444)"},
+        {"symbolic_link_to_a_read_only_file",
+         [](const fs::path& folder, std::string&) {
+             WriteBytes(folder / "real.png", "old picture");
+             fs::permissions(folder / "real.png", fs::perms::owner_read);
+             fs::create_symlink("real.png", folder / "out.png");
+             return true;
+         },
+         "out.png", "it is read-only (mode 0400)"},
+        {"symbolic_link_loop",
+         [](const fs::path& folder, std::string&) {
+             fs::create_symlink("out.png", folder / "out.png");
+             return true;
+         },
+         "out.png", "Too many levels of symbolic links"},
         {"device_node",
          [](const fs::path& folder, std::string& skip) {
              // A node of the null device made here, so that even a faulty writer could only
@@ -165,14 +201,46 @@ std::string CaseName(const ::testing::TestParamInfo<OutputCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputCaseTest, ::testing::ValuesIn(OutputCases()), CaseName);
 
-TEST(AtomicFile, ALinkAsTheOutputIsReplacedAndWhatItPointsToIsKept) {
+// A write through a link replaces the file the link leads to, staged beside that file (here in
+// another folder, through two links, one of them relative), and leaves every link a link.
+TEST(AtomicFile, AWriteThroughLinksReplacesWhereTheyLeadAndKeepsTheLinks) {
     ScratchFolder scratch;
-    WriteBytes(scratch.Path() / "real.png", "old");
-    fs::create_symlink("real.png", scratch.Path() / "link.png");
-    ASSERT_TRUE(WriteFileAtomically(scratch.Path() / "link.png", kNewBytes));
-    EXPECT_FALSE(fs::is_symlink(scratch.Path() / "link.png"));
-    EXPECT_EQ(ReadBytes(scratch.Path() / "link.png"), kNewBytes);
-    EXPECT_EQ(ReadBytes(scratch.Path() / "real.png"), "old");
+    const fs::path real = scratch.Path() / "store" / "real.png";
+    fs::create_directory(scratch.Path() / "store");
+    fs::create_directory(scratch.Path() / "work");
+    WriteBytes(real, "old");
+    fs::create_symlink("../store/real.png", scratch.Path() / "work" / "hop.png");
+    fs::create_symlink(scratch.Path() / "work" / "hop.png", scratch.Path() / "work" / "link.png");
+    ASSERT_TRUE(WriteFileAtomically(scratch.Path() / "work" / "link.png", kNewBytes));
+    EXPECT_TRUE(fs::is_symlink(scratch.Path() / "work" / "link.png"));
+    EXPECT_TRUE(fs::is_symlink(scratch.Path() / "work" / "hop.png"));
+    EXPECT_EQ(ReadBytes(real), kNewBytes);
+    EXPECT_EQ(FolderNames(scratch.Path() / "store"), std::vector<std::string>{"real.png"});
+    EXPECT_EQ((FolderNames(scratch.Path() / "work")),
+              (std::vector<std::string>{"hop.png", "link.png"}));
+
+    // A link to nothing yet: the file is made where it leads.
+    fs::create_symlink("made.png", scratch.Path() / "store" / "new.png");
+    ASSERT_TRUE(WriteFileAtomically(scratch.Path() / "store" / "new.png", kNewBytes));
+    EXPECT_TRUE(fs::is_symlink(scratch.Path() / "store" / "new.png"));
+    EXPECT_EQ(ReadBytes(scratch.Path() / "store" / "made.png"), kNewBytes);
+}
+
+// The staging file is made under the umask; the file it replaces keeps its own permission bits.
+TEST(AtomicFile, AReplacedFileKeepsItsMode) {
+    ScratchFolder scratch;
+    const mode_t oldMask = ::umask(077);
+    for (const mode_t mode : {0664, 0600, 0755, 0640}) {
+        SCOPED_TRACE(mode);
+        const fs::path target = scratch.Path() / "out.bin";
+        WriteBytes(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(WriteFileAtomically(target, kNewBytes));
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+    }
+    ::umask(oldMask);
 }
 
 TEST(AtomicFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoStagingFile) {

@@ -47,24 +47,52 @@ struct OutputCase {
     std::function<bool(const fs::path& level, const fs::path& target, std::string& skip)> prepare;
     bool targetIsLevel; // the output named is the level file itself
     const char* reason;
+    bool namesTheLevel = false; // the output is the level under some name
 };
+
+// Makes the project resource `name` (its contents matter not: it is never read) and the output
+// a symbolic link to it.
+std::function<bool(const fs::path&, const fs::path&, std::string&)>
+LinkToResource(const std::string& name) {
+    return [name](const fs::path& level, const fs::path& target, std::string&) {
+        const fs::path resource = level.parent_path() / name;
+        fs::create_directories(resource.parent_path());
+        WriteBytes(resource, "a resource of the level's project");
+        fs::create_symlink(name, target);
+        return true;
+    };
+}
 
 std::vector<OutputCase> OutputCases() {
     return {
         {"the_level_itself", [](const fs::path&, const fs::path&, std::string&) { return true; },
-         true, "it is the input file"},
+         true, "it is the input file", true},
         {"hard_link_to_the_level",
          [](const fs::path& level, const fs::path& target, std::string&) {
              fs::create_hard_link(level, target);
              return true;
          },
-         false, "it is the input file"},
+         false, "it is the input file", true},
         {"symbolic_link_to_the_level",
          [](const fs::path& level, const fs::path& target, std::string&) {
              fs::create_symlink(level.filename(), target);
              return true;
          },
-         false, "it is the input file"},
+         false, "it is the input file", true},
+        {"read_only_file",
+         [](const fs::path& level, const fs::path& target, std::string&) {
+             fs::copy_file(level, target);
+             fs::permissions(target, fs::perms::owner_read | fs::perms::group_read |
+                                         fs::perms::others_read);
+             return true;
+         },
+         false, "it is read-only (mode 0444)"},
+        {"symbolic_link_to_a_colormap", LinkToResource("cmp/demo.cmp"), false,
+         "it is the input file"},
+        {"symbolic_link_to_a_material", LinkToResource("mat/stone.mat"), false,
+         "it is the input file"},
+        {"symbolic_link_to_a_cog_script", LinkToResource("cog/door.cog"), false,
+         "it is the input file"},
         {"fifo",
          [](const fs::path&, const fs::path& target, std::string&) {
              return ::mkfifo(target.c_str(), 0644) == 0;
@@ -88,6 +116,7 @@ struct Command {
     const char* name;
     const char* outputName;
     std::vector<std::string> (*args)(const fs::path& level, const fs::path& out);
+    bool savesTheLevel = false; // its -o is where the level is saved
 };
 
 const Command kCommands[] = {
@@ -104,7 +133,8 @@ const Command kCommands[] = {
      [](const fs::path& level, const fs::path& out) {
          return std::vector<std::string>{"bake",       level.string(), "-o",
                                          out.string(), "--threads",    "1"};
-     }},
+     },
+     true},
     {"bake_png", "out.png",
      [](const fs::path& level, const fs::path& out) {
          return std::vector<std::string>{"bake",       level.string(), "--png",
@@ -114,6 +144,9 @@ const Command kCommands[] = {
 
 class OutputCaseTest : public ::testing::TestWithParam<OutputCase> {};
 
+// Refused by every command, before any work and with nothing changed; except that a command
+// which saves the level takes an -o naming the level itself, by any name, as no -o: it saves the
+// level over itself (through a link, where the link leads).
 TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
     const OutputCase& c = GetParam();
     for (const Command& command : kCommands) {
@@ -135,12 +168,19 @@ TEST_P(OutputCaseTest, EveryCommandRefusesItAndChangesNothing) {
 
         const VeltraneRun run = RunVeltrane(command.args(level, target));
         SCOPED_TRACE(run.output);
+        EXPECT_EQ(fs::symlink_status(target).type(), kind);
+        EXPECT_EQ(FolderNames(scratch.Path()), before);
+        if (c.namesTheLevel && command.savesTheLevel) {
+            EXPECT_EQ(run.status, 0);
+            const std::string saved = ReadBytes(level);
+            EXPECT_NE(saved, text);
+            EXPECT_NE(saved.find("\"light\""), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(LineStarting(run.output, "error: " + target.string() + ": ").find(c.reason),
                   std::string::npos);
         EXPECT_EQ(ReadBytes(level), text);
-        EXPECT_EQ(fs::symlink_status(target).type(), kind);
-        EXPECT_EQ(FolderNames(scratch.Path()), before);
         // Refused before any work: nothing was baked or drawn.
         EXPECT_EQ(run.output.find("queued for baking"), std::string::npos);
     }
