@@ -72,11 +72,9 @@ struct RunState {
     std::uint16_t ray[kRayBatchSize]; // the caller's index of the ray walked i-th
 };
 
-// Up to kWidth rays of the run that are in one sector, and the run's way into the sector its rays
-// start in.
+// Up to kWidth rays of the run that are in one sector.
 struct Packet {
     Wide ox, oy, oz, dx, dy, dz, entered;
-    Wide ux, uy, uz;
 };
 
 // Lane k of `out` = from[rays[k]]; `consecutive` when rays[k] = rays[0] + k for every lane.
@@ -123,10 +121,9 @@ struct PacketExit {
 // sector's order, each tested for every lane that has not found its exit yet, with each lane's
 // operations exactly those of the one-ray step; a lane that crossed planes but no polygon holds
 // takes the nearest alone.
-[[gnu::always_inline]] inline void PacketSectorExit(const LightingResources& r,
-                                                    const WalkGeometry& g,
-                                                    std::uint32_t sectorIndex, const Packet& p,
-                                                    unsigned open, PacketExit& out) {
+[[gnu::always_inline]] inline void
+PacketSectorExit(const LightingResources& r, const WalkGeometry& g, std::uint32_t sectorIndex,
+                 const Packet& p, const float3& inward, unsigned open, PacketExit& out) {
     using walk_detail::EdgeQuadAt;
     out.surface = WideMask{} - 1;
     const SWalkSector& sector = ArrayView(g.sectors)[sectorIndex];
@@ -168,16 +165,18 @@ struct PacketExit {
             const Wide nd = nx * p.dx + ny * p.dy + nz * p.dz;
             const Wide ds = nx * (p.ox - ox) + ny * (p.oy - oy) + nz * (p.oz - oz);
             const Wide de = ds + nd;
+            const unsigned reaches = facing & Bits8(de <= tolerance);
+            if (reaches == 0) {
+                continue;
+            }
             const WideMask inPlane = (Abs8(ds) <= tolerance) & (Abs8(de) <= tolerance);
             const Wide crossing = ds / -nd;
             const Wide t = inPlane ? p.entered : (crossing < p.entered ? p.entered : crossing);
-            unsigned candidate = facing & Bits8((de <= tolerance) & (t < never));
-            if (candidate == 0) {
-                continue;
-            }
+            unsigned candidate = reaches & Bits8(t < never);
             unsigned lies = Bits8(inPlane) & candidate;
             if (lies != 0) {
-                const Wide in = nx * p.ux + ny * p.uy + nz * p.uz;
+                const Wide in =
+                    nx * Splat8(inward.x) + ny * Splat8(inward.y) + nz * Splat8(inward.z);
                 candidate &= ~(lies & Bits8(in > zero)); // along the plane, inside
                 lies &= candidate;
             }
@@ -224,8 +223,7 @@ struct PacketExit {
         const auto k = unsigned(std::countr_zero(rest));
         const SWalkExit exit =
             NearestSectorExit(r, sectorIndex, make_float3(p.ox[k], p.oy[k], p.oz[k]),
-                              make_float3(p.dx[k], p.dy[k], p.dz[k]),
-                              make_float3(p.ux[k], p.uy[k], p.uz[k]), p.entered[k]);
+                              make_float3(p.dx[k], p.dy[k], p.dz[k]), inward, p.entered[k]);
         out.hx[k] = exit.hit.x;
         out.hy[k] = exit.hit.y;
         out.hz[k] = exit.hit.z;
@@ -342,12 +340,8 @@ WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t coun
     for (std::uint32_t i = count; i < count + kWidth; ++i) {
         s.ox[i] = s.oy[i] = s.oz[i] = s.dx[i] = s.dy[i] = s.dz[i] = s.entered[i] = 0.0f;
     }
-    const Wide ux = Splat8(inward.x), uy = Splat8(inward.y), uz = Splat8(inward.z);
-    const auto packetAt = [&](const std::uint32_t* rays, bool consecutive) {
+    const auto packetAt = [&s](const std::uint32_t* rays, bool consecutive) {
         Packet p;
-        p.ux = ux;
-        p.uy = uy;
-        p.uz = uz;
         GatherLanes(s.ox, rays, consecutive, p.ox);
         GatherLanes(s.oy, rays, consecutive, p.oy);
         GatherLanes(s.oz, rays, consecutive, p.oz);
@@ -365,7 +359,8 @@ WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t coun
         const std::uint32_t lanes = std::min(kWidth, count - at);
         const Packet p = packetAt(&at, true); // consecutive: only the first ray is read
         PacketExit exit;
-        PacketSectorExit(r, *r.walk, std::uint32_t(sectorIndex), p, (1u << lanes) - 1u, exit);
+        PacketSectorExit(r, *r.walk, std::uint32_t(sectorIndex), p, inward, (1u << lanes) - 1u,
+                         exit);
         for (std::uint32_t k = 0; k < lanes; ++k) {
             const std::uint32_t i = at + k;
             const std::uint32_t caller = s.ray[i];
@@ -411,7 +406,8 @@ WalkRun(const LightingResources& r, std::int32_t sectorIndex, std::uint32_t coun
             }
             const Packet p = packetAt(rays, consecutive);
             PacketExit exit;
-            PacketSectorExit(r, *r.walk, std::uint32_t(sector), p, (1u << lanes) - 1u, exit);
+            PacketSectorExit(r, *r.walk, std::uint32_t(sector), p, inward, (1u << lanes) - 1u,
+                             exit);
             for (std::uint32_t k = 0; k < lanes; ++k) {
                 const std::uint32_t i = rays[k];
                 const std::uint32_t caller = s.ray[i];

@@ -68,26 +68,31 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
         const Lanes px = Load(block->originX), py = Load(block->originY), pz = Load(block->originZ);
         const Lanes ds = nx * (ox - px) + ny * (oy - py) + nz * (oz - pz);
         const Lanes de = ds + nd;
+        const Mask reaches = facing & (de <= tolerance);
+        if (Bits(reaches) == 0) {
+            continue;
+        }
         const Mask inPlane = (Abs(ds) <= tolerance) & (Abs(de) <= tolerance);
         const Lanes crossing = ds / -nd;
         const Lanes t = inPlane ? entered : (crossing < entered ? entered : crossing);
-        unsigned candidate = Bits(facing & (de <= tolerance) & (t < never));
-        if (candidate == 0) {
-            continue;
-        }
+        unsigned candidate = Bits(reaches & (t < never));
         const unsigned lies = Bits(inPlane);
         if ((candidate & lies) != 0) {
             const Lanes in = nx * Splat4(inward.x) + ny * Splat4(inward.y) + nz * Splat4(inward.z);
             candidate &= ~(lies & Bits(in > zero)); // along the plane, inside
         }
-        crossed = crossed || candidate != 0;
+        if (candidate == 0) {
+            continue;
+        }
+        crossed = true;
+        // The crossings relative to each surface's first corner, as LocalCrossing gives them.
+        const Lanes hx = (ox - px) + dx * t, hy = (oy - py) + dy * t, hz = (oz - pz) + dz * t;
         // The candidates in the sector's order: the first one whose polygon holds the crossing.
         for (unsigned pending = candidate; pending != 0; pending &= pending - 1) {
             const unsigned i = unsigned(std::countr_zero(pending));
-            const float3 p0 = make_float3(block->originX[i], block->originY[i], block->originZ[i]);
-            if (((lies >> i) & 1u) != 0 ||
-                InsidePolygon(EdgeQuadAt(g, block->edgesBegin[i]),
-                              EdgeQuadAt(g, block->edgesEnd[i]), LocalCrossing(p0, o, d, t[i]))) {
+            if (((lies >> i) & 1u) != 0 || InsidePolygon(EdgeQuadAt(g, block->edgesBegin[i]),
+                                                         EdgeQuadAt(g, block->edgesEnd[i]),
+                                                         make_float3(hx[i], hy[i], hz[i]))) {
                 const SWalkSurfaceLink& link =
                     g.links[std::size_t(block - g.surfaceBlocks.data()) * kWalkLanes + i];
                 return {LevelCrossing(o, d, t[i]), t[i], static_cast<std::int32_t>(link.surface),
