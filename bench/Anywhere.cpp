@@ -20,13 +20,7 @@ std::vector<CornerLight> BakedLight(const Vec3d& offset) {
     if (!baker.InitDevice() || !baker.Bake(0, BakeSettings{})) {
         throw std::runtime_error("bake failed");
     }
-    std::vector<CornerLight> light;
-    for (const RefSector& sector : host.Level().sectors) {
-        for (const RefSurface& surface : sector.surfaces) {
-            light.insert(light.end(), surface.light.begin(), surface.light.end());
-        }
-    }
-    return light;
+    return AllCornerLight(host.Level());
 }
 
 } // namespace

@@ -37,3 +37,13 @@ std::vector<Vec3d> SurfacePoints(const RefSector& sector, const RefSurface& surf
     }
     return points;
 }
+
+std::vector<CornerLight> AllCornerLight(const RefLevel& level) {
+    std::vector<CornerLight> light;
+    for (const RefSector& sector : level.sectors) {
+        for (const RefSurface& surface : sector.surfaces) {
+            light.insert(light.end(), surface.light.begin(), surface.light.end());
+        }
+    }
+    return light;
+}

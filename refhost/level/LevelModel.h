@@ -95,3 +95,6 @@ const RefSurface* FindSurface(const RefLevel& level, int sector, int surface);
 
 // Corner positions of a surface, in corner order. Corners naming a missing vertex are left out.
 std::vector<Vec3d> SurfacePoints(const RefSector& sector, const RefSurface& surface);
+
+// The light of every corner of the level: sector by sector, surface by surface, corner by corner.
+std::vector<CornerLight> AllCornerLight(const RefLevel& level);

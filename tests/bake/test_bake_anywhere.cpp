@@ -35,16 +35,6 @@ LevelBuilder RoomGrid() {
     return b;
 }
 
-std::vector<CornerLight> AllLight(const RefHost& host) {
-    std::vector<CornerLight> out;
-    for (const RefSector& sector : host.Level().sectors) {
-        for (const RefSurface& surface : sector.surfaces) {
-            out.insert(out.end(), surface.light.begin(), surface.light.end());
-        }
-    }
-    return out;
-}
-
 struct Placement {
     const char* what;
     Vec3d offset;
@@ -64,7 +54,7 @@ protected:
         MoveLevel(b.Level(), offset);
         Start(b);
         EXPECT_TRUE(baker->Bake(0, s));
-        return AllLight(*host);
+        return AllCornerLight(host->Level());
     }
 };
 

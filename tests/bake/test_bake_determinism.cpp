@@ -4,20 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-std::vector<CornerLight> AllLight(const RefHost& host) {
-    std::vector<CornerLight> out;
-    for (const RefSector& sector : host.Level().sectors) {
-        for (const RefSurface& surface : sector.surfaces) {
-            out.insert(out.end(), surface.light.begin(), surface.light.end());
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 TEST_F(BakeTest, SameBitsWithOneWorkerAndWithAllCores) {
     BakeSettings s;
     s.sky_emissive_ray_count = 256;
@@ -30,7 +16,7 @@ TEST_F(BakeTest, SameBitsWithOneWorkerAndWithAllCores) {
         LevelBuilder b = GenerateLevel(ProfileParams(LevelProfile::Open, 200, 5));
         Start(b);
         ASSERT_TRUE(baker->Bake(0, s));
-        results[run] = AllLight(*host);
+        results[run] = AllCornerLight(host->Level());
     }
     ASSERT_EQ(results[0].size(), results[1].size());
     EXPECT_EQ(host->Level().sectors.size(), 192u);
