@@ -32,7 +32,8 @@ struct BulkHit {
 BulkHit BulkAnswer(bool hit, float tfar, const BenchRay& ray);
 
 // The query of one ray: the segment as origin and direction with t from 0 to 1, skipping the
-// first 4e-4 (the start lies a hair behind the vertex's own surface, which the walk never tests).
+// first 4e-4 (the start lies on the vertex's own surface and on any surface back to back with it,
+// which the walk never tests).
 RTCRayHit MakeRayHit(const BenchRay& ray);
 
 // Traces `count` rays (one vertex's) with the plain scene; out[i] answers rays[i].
