@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <type_traits>
@@ -39,6 +40,11 @@ private:
 
 using BoxAnswerer = ModalAnswerer<QMessageBox>;
 
+// Clicks the box's button, failing the test when the box has no such button.
 inline std::function<void(QMessageBox&)> Click(QMessageBox::StandardButton button) {
-    return [button](QMessageBox& box) { box.button(button)->click(); };
+    return [button](QMessageBox& box) {
+        QAbstractButton* wanted = box.button(button);
+        QVERIFY2(wanted != nullptr, qPrintable("no such button in: " + box.text()));
+        wanted->click();
+    };
 }

@@ -1,6 +1,7 @@
 // The editor's File, View and Help menus as a person uses them, under a virtual X server with
 // software OpenGL: the glTF export against `veltrane export`, its refusals, the recent levels,
 // reloading a level changed on disk, the Light Only view, and the Help menu's windows.
+#include "ModalAnswerer.h"
 #include "applib/demo/DemoProject.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/FileActions.h"
@@ -31,43 +32,6 @@ using editor::MainWindow;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers the next modal window of kind `Window` once it is up (QMessageBox, the export
-// dialog): `answer` reads it and closes it. Windows opened from within `answer` are answered by
-// answerers of their own.
-template <class Window>
-class ModalAnswerer {
-public:
-    explicit ModalAnswerer(std::function<void(Window&)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-            if (window != nullptr && window->isVisible() && !answered_) {
-                answered_ = true;
-                if constexpr (std::is_same_v<Window, QMessageBox>) {
-                    text_ = window->text();
-                }
-                answer_(*window);
-            }
-        });
-        timer_.start(10);
-    }
-    bool Answered() const { return answered_; }
-    const QString& Text() const { return text_; }
-
-private:
-    std::function<void(Window&)> answer_;
-    QTimer timer_;
-    bool answered_ = false;
-    QString text_;
-};
-
-std::function<void(QMessageBox&)> Click(QMessageBox::StandardButton button) {
-    return [button](QMessageBox& box) {
-        QAbstractButton* wanted = box.button(button);
-        QVERIFY2(wanted != nullptr, qPrintable("no such button in: " + box.text()));
-        wanted->click();
-    };
-}
 
 QString Text(const fs::path& path) {
     return QString::fromStdString(path.string());
