@@ -119,14 +119,16 @@ void CVeltraneBaker::ReleaseBakeBuffers() {
     for (GpuBuffer* record :
          {&m_aSectorMasks, &m_aLayerMasks, &m_aSectors, &m_aSurfaces, &m_aVertices, &m_aLights,
           &m_aVertexNormals, &m_aVertexColorsA, &m_aVertexColorsB, &m_aVertexAccumulation,
-          &m_aNormalNeighborOffsets, &m_aNormalNeighborIndices}) {
+          &m_aNormalNeighborOffsets, &m_aNormalNeighborIndices, &m_aSunLight, &m_aPointLight}) {
         record->Release();
     }
+    m_blocks.clear();
     m_provisional = {}; // as large as the level's vertices: not kept between bakes
 }
 
 void CVeltraneBaker::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel,
-                                       GpuBuffer& input, GpuBuffer& output) {
+                                       GpuBuffer& input, GpuBuffer& output,
+                                       GpuBuffer* accumulation) {
     vc::DeviceContext* context = m_context.Get();
     context->CSSetShader(kernel);
     vc::Buffer* constants = m_levelInfoBuffer.Get();
@@ -136,8 +138,8 @@ void CVeltraneBaker::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* 
                                               m_aVertices.srv.Get(),      m_aLights.srv.Get(),
                                               m_aVertexNormals.srv.Get(), input.srv.Get()};
     context->CSSetShaderResources(0, 8, views);
-    vc::UnorderedAccessView* const writable[2] = {output.uav.Get(),
-                                                  m_aVertexAccumulation.uav.Get()};
+    vc::UnorderedAccessView* const writable[2] = {
+        output.uav.Get(), (accumulation ? accumulation : &m_aVertexAccumulation)->uav.Get()};
     context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
     context->Dispatch(groups, 1, 1);
 

@@ -1,6 +1,7 @@
 // Creation of the compute device, its six kernels and the constant buffer.
 #include "bake/KernelPrograms.h"
 #include "bake/VeltraneBaker.h"
+#include "kernels/RayRecord.h"
 #include "host/HostMessage.h"
 #include "platform/module/ModuleResources.h"
 
@@ -15,8 +16,13 @@ CVeltraneBaker::~CVeltraneBaker() {
     m_skyEmissiveKernel.Reset();
     m_indirectKernel.Reset();
     m_normalsKernel.Reset();
+    m_recordKernel.Reset();
+    m_directKernel.Reset();
+    m_bounceKernel.Reset();
     m_levelInfoBuffer.Reset();
+    m_recordConstantsBuffer.Reset();
     ReleaseBakeBuffers();
+    m_kept.Release();
     m_context.Reset();
     m_device.Reset();
 }
@@ -52,6 +58,9 @@ bool CVeltraneBaker::InitDevice() {
         {kKernelResource_Indirect, m_indirectKernel, "Failed to compile indirect shader."},
         {kKernelResource_VertexNormals, m_normalsKernel,
          "Failed to compile vertex normals generation shader."},
+        {kKernelResource_RayRecord, m_recordKernel, "Failed to compile ray record shader."},
+        {kKernelResource_DirectLight, m_directKernel, "Failed to compile direct light shader."},
+        {kKernelResource_BounceGather, m_bounceKernel, "Failed to compile bounce shader."},
     };
     for (const auto& k : kernels) {
         if (!LoadKernel(k.id, k.kernel)) {
@@ -65,6 +74,12 @@ bool CVeltraneBaker::InitDevice() {
     desc.bindFlags = vc::Bind_ConstantBuffer;
     if (m_device->CreateBuffer(&desc, nullptr, m_levelInfoBuffer.ReleaseAndGetAddressOf()) !=
         vc::kOk) {
+        PostHostMessage(*m_host, kHostMessage_Error, "Failed to created constant buffer.");
+        return false;
+    }
+    desc.byteWidth = sizeof(SRecordConstants);
+    if (m_device->CreateBuffer(&desc, nullptr,
+                               m_recordConstantsBuffer.ReleaseAndGetAddressOf()) != vc::kOk) {
         PostHostMessage(*m_host, kHostMessage_Error, "Failed to created constant buffer.");
         return false;
     }

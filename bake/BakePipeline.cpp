@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -21,6 +22,8 @@ std::uint32_t GroupsForThreads(std::uint32_t vertices) {
 bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     m_nBakeFlags = BuildBakeFlags(settings, scope);
     m_bStop = false;
+    m_bFailed = false;
+    m_bRelit = false;
     if (!OpenUndoStep()) {
         return false;
     }
@@ -36,9 +39,16 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     }
     const auto start = std::chrono::steady_clock::now();
     if (!GatherLevel(settings)) {
+        ReleaseBakeBuffers();
         return false;
     }
+    ThrowIfFailed();
     UploadLevelInfo(settings);
+    m_plan = m_bWalkEachPass ? SRelightPlan{} : PlanRelight(m_kept, m_inputs);
+    m_bRelit = m_plan.walks;
+    if (!m_plan.walks) {
+        m_kept.Release(); // before the new record is made, so that two are never held
+    }
 
     const std::uint64_t cancelledBefore = m_context->CancelledDispatches();
     if (m_monitor) {
@@ -49,18 +59,53 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     RunPasses(settings);
     m_context->SetDispatchObserver({});
     m_context->Flush();
+    ThrowIfFailed();
     if (PassesCancelled(cancelledBefore)) {
+        // What the kept record held may be half replaced: the next bake walks again.
+        m_kept.Release();
         return false;
     }
     try {
         WriteBack();
     } catch (...) {
         ReleaseBakeBuffers();
+        m_kept.Release();
         throw;
     }
+    ThrowIfFailed();
+    if (!m_bWalkEachPass) {
+        m_kept.valid = true;
+        m_kept.inputs = std::move(m_inputs);
+        m_kept.blocks = std::move(m_blocks);
+        m_kept.sunLight = m_aSunLight;
+        m_kept.pointLight = m_aPointLight;
+    } else {
+        m_kept.Release();
+    }
+    m_inputs = {};
     ReleaseBakeBuffers();
     PostTiming(start);
     return true;
+}
+
+void CVeltraneBaker::Fail(const char* message) {
+    if (!m_bFailed) {
+        m_failure = message;
+    }
+    m_bFailed = true;
+}
+
+void CVeltraneBaker::ThrowIfFailed() {
+    if (!m_bFailed) {
+        return;
+    }
+    // Nothing of a bake whose stage failed is written; its kept record may be half made. The
+    // command fails with the reason, which the tool window posts.
+    ReleaseBakeBuffers();
+    m_kept.Release();
+    m_inputs = {};
+    m_bFailed = false;
+    throw std::runtime_error(m_failure + kNothingWrittenNote);
 }
 
 bool CVeltraneBaker::OpenUndoStep() {
@@ -152,6 +197,13 @@ void CVeltraneBaker::UploadLevelInfo(const BakeSettings& settings) {
     info.nIndirectRays = settings.indirect_ray_count;
     info.normalSmoothCos = NormalSmoothCos(settings.normal_smoothing_angle);
     m_context->UpdateSubresource(m_levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
+    m_inputs.verticesGathered = m_nVerticesGathered;
+    m_inputs.bakeFlags = m_nBakeFlags;
+    m_inputs.skyEmissiveRays = settings.sky_emissive_ray_count;
+    m_inputs.indirectRays = settings.indirect_ray_count;
+    m_inputs.normalSmoothCos = info.normalSmoothCos;
+    m_inputs.sunLight = m_lights.nSunLightIndex;
+    m_inputs.anchorLight = m_lights.nAnchorLightIndex;
 }
 
 bool CVeltraneBaker::PassesCancelled(std::uint64_t cancelledBefore) {
@@ -175,35 +227,43 @@ void CVeltraneBaker::PostTiming(std::chrono::steady_clock::time_point start) {
 void CVeltraneBaker::UploadSectorMask() {
     ScopedMap map(m_aSectorMasks, vc::MapType::Write);
     if (!map) {
-        PostHostMessage(*m_host, kHostMessage_Error,
-                        "Failed to map selection bitmask buffer for upload.");
+        Fail("Failed to map selection bitmask buffer for upload.");
         return;
     }
-    const std::vector<std::uint32_t> words =
+    std::vector<std::uint32_t> words =
         BuildSectorScopeBits(*m_host, m_nBakeFlags, m_census.nTotalSectors);
     std::memcpy(map.As<std::uint32_t>(), words.data(), words.size() * sizeof(std::uint32_t));
+    m_inputs.sectorMasks = std::move(words);
 }
 
 void CVeltraneBaker::UploadLayerMask() {
     ScopedMap map(m_aLayerMasks, vc::MapType::Write);
     if (!map) {
         if (m_census.nTotalLayers > 0) {
-            PostHostMessage(*m_host, kHostMessage_Error,
-                            "Failed to map layer bitmask buffer for upload.");
+            Fail("Failed to map layer bitmask buffer for upload.");
         }
+        m_inputs.layerMasks.clear();
         return;
     }
     WriteLayerMask(*m_host, m_nBakeFlags, m_census.nTotalLayers, map.As<std::uint32_t>());
+    const std::uint32_t* words = map.As<const std::uint32_t>();
+    m_inputs.layerMasks.assign(words,
+                               words + BitSetWordCount(std::uint32_t(m_census.nTotalLayers)));
 }
 
 void CVeltraneBaker::UploadLights() {
     m_lights = SpecialLights{};
     ScopedMap map(m_aLights, vc::MapType::Write);
     if (!map) {
-        PostHostMessage(*m_host, kHostMessage_Error, "Failed to map light buffer for upload.");
+        if (m_census.nTotalLights > 0) {
+            Fail("Failed to map light buffer for upload.");
+        }
+        m_inputs.lights.clear();
         return;
     }
     m_lights = ConvertLights(*m_host, m_nBakeFlags, m_census.nTotalLights, map.As<SLight>());
+    const SLight* lights = map.As<const SLight>();
+    m_inputs.lights.assign(lights, lights + m_census.nTotalLights);
 }
 
 void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
@@ -215,9 +275,9 @@ void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
         ScopedMap surfaces(m_aSurfaces, vc::MapType::Write);
         ScopedMap vertices(m_aVertices, vc::MapType::Write);
         ScopedMap normals(m_aVertexNormals, vc::MapType::Write);
-        if (!sectors || !surfaces || !vertices || !normals) {
-            PostHostMessage(*m_host, kHostMessage_Error,
-                            "Failed to map geometry buffers for upload.");
+        const bool empty = m_census.nTotalSectors == 0 && m_census.nTotalVertices == 0;
+        if (!empty && (!sectors || !surfaces || !vertices || !normals)) {
+            Fail("Failed to map geometry buffers for upload.");
             return;
         }
         const GeometryArrays arrays{sectors.As<SSector>(), surfaces.As<SSurface>(),
@@ -225,6 +285,15 @@ void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
         m_nVerticesGathered = ConvertGeometry(*m_host, m_census, m_nBakeFlags, m_caches, arrays,
                                               smoothing ? &adjacency : nullptr)
                                   .nVerticesWritten;
+        const auto copy = [](auto& to, const ScopedMap& from, std::int32_t count) {
+            using T = typename std::remove_reference_t<decltype(to)>::value_type;
+            const T* data = from.As<const T>();
+            to.assign(data, data + (data != nullptr ? count : 0));
+        };
+        copy(m_inputs.sectors, sectors, m_census.nTotalSectors);
+        copy(m_inputs.surfaces, surfaces, m_census.nTotalSurfaces);
+        copy(m_inputs.vertices, vertices, m_census.nTotalVertices);
+        copy(m_inputs.normals, normals, m_census.nTotalVertices);
     }
     if (smoothing) {
         UploadNeighborLists(adjacency);
@@ -233,6 +302,8 @@ void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
 
 void CVeltraneBaker::UploadNeighborLists(AdjacencyInput& adjacency) {
     if (adjacency.vertices.size() != static_cast<std::size_t>(m_census.nTotalVertices)) {
+        // A vertex the host could not give is left out of the bake; only the smoothing, which
+        // needs every vertex, is skipped.
         PostHostMessage(*m_host, kHostMessage_Error,
                         "Generated vertex count does not match the geometry buffers.");
         return;
@@ -240,15 +311,15 @@ void CVeltraneBaker::UploadNeighborLists(AdjacencyInput& adjacency) {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> indices;
     if (!BuildNormalAdjacency(adjacency.vertices, adjacency.adjoinPairs, offsets, indices)) {
-        PostHostMessage(*m_host, kHostMessage_Error, "Failed to build normal adjacency lists.");
+        Fail("Failed to build normal adjacency lists.");
         return;
     }
     if (!UploadUintArray(m_aNormalNeighborOffsets, offsets, "aNormalNeighborOffsets")) {
-        PostHostMessage(*m_host, kHostMessage_Error, "Failed to upload normal neighbor offsets.");
+        Fail("Failed to upload normal neighbor offsets.");
         return;
     }
     if (!UploadUintArray(m_aNormalNeighborIndices, indices, "aNormalNeighborIndices")) {
-        PostHostMessage(*m_host, kHostMessage_Error, "Failed to upload normal neighbor indices.");
+        Fail("Failed to upload normal neighbor indices.");
         m_aNormalNeighborOffsets.Release();
     }
 }
@@ -271,7 +342,7 @@ bool CVeltraneBaker::SunHasDirection() {
     return std::isfinite(unit.x) && std::isfinite(unit.y) && std::isfinite(unit.z);
 }
 
-void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
+void CVeltraneBaker::RunPassesWalkingEachPass(const BakeSettings& settings) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     const std::uint32_t flags = m_nBakeFlags;
     const std::uint64_t lights = static_cast<std::uint64_t>(m_census.nTotalLights);
@@ -334,8 +405,7 @@ void CVeltraneBaker::WriteBack() {
     const MappedResults results(m_aVertexAccumulation, m_aVertices, m_aSectors, m_aSurfaces,
                                 m_aLayerMasks, m_aSectorMasks);
     if (!results.Complete(m_census)) {
-        PostHostMessage(*m_host, kHostMessage_Error,
-                        "Failed to map geometry buffers for download.");
+        Fail("Failed to map geometry buffers for download.");
         return;
     }
     const WriteBackInputs in = results.Inputs(m_census, m_nVerticesGathered, m_nBakeFlags);

@@ -13,11 +13,13 @@ void CVeltraneBaker::BeginPass(const char* key, std::string name, const char* un
     m_pass.unit = unit;
     m_pass.perGroup = perGroup;
     m_pass.total = total;
+    m_pass.groupsBefore = 0;
 }
 
 bool CVeltraneBaker::ReportGroups(std::uint64_t groupsDone) {
     // The last group of a pass that runs 256 vertices a group may be short.
-    const std::uint64_t done = std::min(groupsDone * m_pass.perGroup, m_pass.total);
+    const std::uint64_t done =
+        std::min((m_pass.groupsBefore + groupsDone) * m_pass.perGroup, m_pass.total);
     const HostPassProgress progress{m_pass.key.c_str(), m_pass.name.c_str(), m_pass.unit, done,
                                     m_pass.total};
     if (!m_monitor->OnPassProgress(progress)) {

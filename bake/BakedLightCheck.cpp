@@ -17,7 +17,7 @@ std::uint64_t CornerKey(std::uint32_t sector, std::uint32_t surface, std::uint32
            (static_cast<std::uint64_t>(surface) << 20) ^ corner;
 }
 
-const char* const kNothingWritten = " No light was written.";
+const char* const kNothingWritten = kNothingWrittenNote;
 
 } // namespace
 

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string>
 
+// What every failed bake's message ends with.
+inline constexpr const char* kNothingWrittenNote = " No light was written.";
+
 // Empty when every light of the bake and every value the write-back would store (each vertex's
 // post-processed light, each in-scope sector's mean) is finite. Otherwise the message for the
 // host, naming the light, the surface or the sector at fault. Reads the host, changes nothing.

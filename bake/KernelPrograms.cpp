@@ -9,6 +9,7 @@
 #include "kernels/KernelResources.h"
 #include "kernels/LightGrid.h"
 #include "kernels/PointLight.h"
+#include "kernels/RayRecord.h"
 #include "kernels/SkyEmissive.h"
 #include "kernels/Sun.h"
 #include "kernels/VertexNormals.h"
@@ -62,6 +63,33 @@ LightingResources LightingFromBindings(const vc::KernelBindings& b) {
                              LevelInfo(b)};
 }
 
+const SRecordConstants* RecordConstants(const vc::KernelBindings& b) {
+    static const SRecordConstants kEmpty{};
+    if (b.constants == nullptr || b.constantsSize < sizeof(SRecordConstants)) {
+        return &kEmpty;
+    }
+    return static_cast<const SRecordConstants*>(b.constants);
+}
+
+// t0..t6, u0 (headers), u1 (pages), b0 of the record kernel.
+RayRecordResources RecordFromBindings(const vc::KernelBindings& b) {
+    LightingResources lighting = LightingFromBindings(b);
+    lighting.aVertexColors = {};
+    lighting.aVertexColorsWrite = {};
+    lighting.aVertexAccumulation = {};
+    return RayRecordResources{lighting, Write<SRayRecordHeader>(b.uav[0]),
+                              Write<SRecordUnit>(b.uav[1]), RecordConstants(b)};
+}
+
+// t0..t7, u0, u1, b0 of the gathers.
+LightGatherResources GatherFromBindings(const vc::KernelBindings& b) {
+    return LightGatherResources{
+        Read<SRayRecordHeader>(b.srv[0]), Read<SRecordUnit>(b.srv[1]), Read<float4>(b.srv[2]),
+        Read<SSurface>(b.srv[3]),         Read<SVertex>(b.srv[4]),     Read<SLight>(b.srv[5]),
+        Read<float4>(b.srv[6]),           Read<float4>(b.srv[7]),      Write<float4>(b.uav[0]),
+        Write<float4>(b.uav[1]),          RecordConstants(b)};
+}
+
 // t3..t6, u0, b0 of the vertex normals kernel.
 NormalsResources NormalsFromBindings(const vc::KernelBindings& b) {
     return NormalsResources{Read<SSurface>(b.srv[3]),      Read<SVertex>(b.srv[4]),
@@ -103,7 +131,29 @@ void RunLighting(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_
         r.lightGrid = prepared->lightGrid.get();
     }
     r.singleRayWalk = gSingleRayWalk.load(std::memory_order_relaxed);
+    r.aVertexList = Read<std::uint32_t>(b.srv[7]);
     if (HasGeometry(r)) {
+        Kernel(r, groupX);
+    }
+}
+
+void RunRecord(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
+               std::uint32_t /*groupZ*/) {
+    RayRecordResources r = RecordFromBindings(b);
+    if (const auto* prepared = static_cast<const PreparedLighting*>(b.prepared)) {
+        r.lighting.walk = prepared->walk.get();
+    }
+    r.lighting.singleRayWalk = gSingleRayWalk.load(std::memory_order_relaxed);
+    if (HasGeometry(r.lighting)) {
+        RayRecordGroup(r, groupX);
+    }
+}
+
+template <void (*Kernel)(const LightGatherResources&, std::uint32_t)>
+void RunGather(const vc::KernelBindings& b, std::uint32_t groupX, std::uint32_t /*groupY*/,
+               std::uint32_t /*groupZ*/) {
+    const LightGatherResources r = GatherFromBindings(b);
+    if (r.aSurfaces.data() != nullptr && r.aVertices.data() != nullptr) {
         Kernel(r, groupX);
     }
 }
@@ -132,6 +182,9 @@ const ProgramEntry kPrograms[] = {
     {kKernelResource_Indirect,
      {kKernelProgram_Indirect, &RunLighting<IndirectGroup>, &PrepareLighting<false>}},
     {kKernelResource_VertexNormals, {kKernelProgram_VertexNormals, &RunNormals}},
+    {kKernelResource_RayRecord, {kKernelProgram_RayRecord, &RunRecord, &PrepareLighting<false>}},
+    {kKernelResource_DirectLight, {kKernelProgram_DirectLight, &RunGather<DirectLightGroup>}},
+    {kKernelResource_BounceGather, {kKernelProgram_BounceGather, &RunGather<BounceGatherGroup>}},
 };
 
 } // namespace

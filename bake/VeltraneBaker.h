@@ -4,6 +4,7 @@
 // flags, the sector scope copy and the resource caches. The tool window owns one of these for
 // its whole life; every bake command runs through Bake.
 
+#include "bake/BakeRecord.h"
 #include "bake/GpuBuffer.h"
 #include "cleave/CleaveCommand.h"
 #include "host/HostBakeMonitor.h"
@@ -30,7 +31,9 @@ public:
     bool InitDevice();
 
     // One bake with the scope bits of the command (0, ELightBake_Selected or
-    // ELightBake_VisibleLayers). True when the bake ran to its end.
+    // ELightBake_VisibleLayers). True when the bake ran to its end; false when it had nothing to
+    // do or was cancelled. A stage that fails (an array, an upload, a kernel, the write-back) or
+    // light that is not finite throws std::runtime_error with the reason; nothing is written.
     bool Bake(std::uint32_t scope, const BakeSettings& settings);
 
     // The Cleave All command.
@@ -41,6 +44,14 @@ public:
     // Where the passes and the light so far are reported, when the host offers it (null: the
     // bake reports nothing). Borrowed.
     void SetMonitor(IHostBakeMonitor* monitor) { m_monitor = monitor; }
+
+    // Bakes walk each pass's rays again, as before the walks were recorded: the same light to
+    // within rounding, slower; only to measure what recording them saves. Off unless set.
+    void SetWalkEachPass(bool each) { m_bWalkEachPass = each; }
+    // Whether the last bake relit from the kept record instead of walking again.
+    bool LastBakeRelit() const { return m_bRelit; }
+    // Forgets the kept record: the next bake walks every ray again.
+    void ForgetRecord() { m_kept.Release(); }
 
     std::uint32_t BakeFlags() const { return m_nBakeFlags; }
     const std::vector<std::uint32_t>& SectorScopeCopy() const { return sectorScopeCopy; }
@@ -53,8 +64,10 @@ private:
     bool UploadUintArray(GpuBuffer& record, const std::vector<std::uint32_t>& words,
                          const char* name);
     void ReleaseBakeBuffers();
+    // Binds the lighting arrays (t7 = input, u0 = output, u1 = `accumulation` or the bake's
+    // accumulation) and dispatches.
     void RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel, GpuBuffer& input,
-                           GpuBuffer& output);
+                           GpuBuffer& output, GpuBuffer* accumulation = nullptr);
     void RunNormalsKernel();
 
     // The stages of Bake, in their order.
@@ -73,7 +86,23 @@ private:
     void UploadNeighborLists(AdjacencyInput& adjacency);
     bool SunHasDirection();
     void RunPasses(const BakeSettings& settings);
+    void RunPassesWalkingEachPass(const BakeSettings& settings);
     void WriteBack();
+
+    // The passes over the kept record (RecordPasses.cpp).
+    void RunSunPass(const SRelightPlan& plan);
+    void ShowDirectLightSoFar();
+    // A stage failed: the bake stops after the stage, and ThrowIfFailed ends it with nothing
+    // written.
+    void Fail(const char* message);
+    void ThrowIfFailed();
+    void RunPointLightPass(const SRelightPlan& plan);
+    bool RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits);
+    void RecordWalks(const BakeSettings& settings);
+    void RunGather(vc::ComputeShader* kernel, const SRecordBlock& block, GpuBuffer* input,
+                   GpuBuffer* output);
+    void UploadRecordConstants(std::uint32_t first, std::uint32_t count, std::uint32_t pageUnits);
+    std::string PassName(std::string name) const;
 
     // The reports of the passes (BakeReports.cpp). A pass is announced before its dispatch;
     // the dispatch's progress is turned into work units; the end shows the light so far.
@@ -94,6 +123,10 @@ private:
     vc::Ref<vc::ComputeShader> m_skyEmissiveKernel;
     vc::Ref<vc::ComputeShader> m_indirectKernel;
     vc::Ref<vc::ComputeShader> m_normalsKernel;
+    vc::Ref<vc::ComputeShader> m_recordKernel;
+    vc::Ref<vc::ComputeShader> m_directKernel;
+    vc::Ref<vc::ComputeShader> m_bounceKernel;
+    vc::Ref<vc::Buffer> m_recordConstantsBuffer;
 
     GpuBuffer m_aSectorMasks;
     GpuBuffer m_aLayerMasks;
@@ -118,6 +151,18 @@ private:
     CResourceCaches m_caches;
     AskYesNo m_ask;
 
+    // The record kept from the last bake, and this bake's inputs and plan.
+    SKeptRecord m_kept;
+    SBakeInputs m_inputs;
+    SRelightPlan m_plan;
+    std::vector<SRecordBlock> m_blocks; // this bake's record, while it is made
+    GpuBuffer m_aSunLight;
+    GpuBuffer m_aPointLight;
+    bool m_bWalkEachPass = false;
+    bool m_bRelit = false;
+    bool m_bFailed = false; // a stage failed: the bake stops and writes nothing
+    std::string m_failure;  // the first failed stage's reason
+
     // The pass being reported; written between dispatches, read by the dispatch observer.
     struct PassReport {
         std::string key;
@@ -125,6 +170,7 @@ private:
         const char* unit = "";
         std::uint64_t perGroup = 1;
         std::uint64_t total = 0;
+        std::uint64_t groupsBefore = 0; // groups of the pass's earlier dispatches
     };
     IHostBakeMonitor* m_monitor = nullptr; // borrowed from the host
     PassReport m_pass;

@@ -301,13 +301,25 @@ namespace {
                                                 float3 delta, float3 inward,
                                                 EReflection reflection) {
     if (r.walk != nullptr) {
-        return reflection == EReflection::Gather
-                   ? Walk<EReflection::Gather, true>(r, payload, sectorIndex, origin, delta, inward)
-                   : Walk<EReflection::Skip, true>(r, payload, sectorIndex, origin, delta, inward);
+        switch (reflection) {
+        case EReflection::Gather:
+            return Walk<EReflection::Gather, true>(r, payload, sectorIndex, origin, delta, inward);
+        case EReflection::Record:
+            return Walk<EReflection::Record, true>(r, payload, sectorIndex, origin, delta, inward);
+        case EReflection::Skip:
+            break;
+        }
+        return Walk<EReflection::Skip, true>(r, payload, sectorIndex, origin, delta, inward);
     }
-    return reflection == EReflection::Gather
-               ? Walk<EReflection::Gather, false>(r, payload, sectorIndex, origin, delta, inward)
-               : Walk<EReflection::Skip, false>(r, payload, sectorIndex, origin, delta, inward);
+    switch (reflection) {
+    case EReflection::Gather:
+        return Walk<EReflection::Gather, false>(r, payload, sectorIndex, origin, delta, inward);
+    case EReflection::Record:
+        return Walk<EReflection::Record, false>(r, payload, sectorIndex, origin, delta, inward);
+    case EReflection::Skip:
+        break;
+    }
+    return Walk<EReflection::Skip, false>(r, payload, sectorIndex, origin, delta, inward);
 }
 
 LANES_AVX2_BUILD bool TraceRayAvx2(const LightingResources& r, SRayPayload& payload,

@@ -20,12 +20,34 @@ inline constexpr float kCornerSnap = 1e-6f;
 inline constexpr float kOnEdgeSine = 1e-6f;
 inline constexpr float kLeastWeightSum = 1e-5f;
 
+struct SCrossingSink;
+
 // The outcome of a ray walk.
 struct SRayPayload {
     float4 attenuation;            // product of the translucency factors of the adjoins crossed
     float4 reflection;             // light picked up from visible adjoins; the caller zeroes it
     float3 hitPos;                 // where the segment met the last surface found
     std::int32_t nHitSurfaceIndex; // the last surface found, -1 for none
+    // Where a recording walk notes the visible adjoins this ray crosses, and under which ray
+    // number (EReflection::Record only; the caller sets both).
+    SCrossingSink* sink;
+    std::uint32_t nRay;
+};
+
+// A visible adjoin a ray crossed: where, and the ray's attenuation as it reached it.
+struct SAdjoinCrossing {
+    std::uint32_t nRay;
+    std::int32_t nSurface;
+    float3 hit;
+    float4 attenuation;
+};
+
+// The crossings of a batch of recorded rays, each ray's in the order it met them.
+struct SCrossingSink {
+    SAdjoinCrossing* crossings;
+    std::uint32_t count;
+    std::uint32_t capacity;
+    bool overflowed; // a crossing found no room; the batch is walked again with more
 };
 
 // One vertex as a kernel sees it.
@@ -45,8 +67,9 @@ struct STangentFrame {
 };
 
 // Whether the walk gathers the light of the visible adjoins it crosses (only indirect light
-// needs it; it costs one interpolation per visible adjoin).
-enum class EReflection { Skip, Gather };
+// needs it; it costs one interpolation per visible adjoin), or notes where it crosses them so
+// that their light can be gathered later from any bounce's light.
+enum class EReflection { Skip, Gather, Record };
 
 bool IsSectorVisible(const LightingResources& r, std::int32_t sectorIndex);
 bool IsLayerVisible(const LightingResources& r, std::int32_t layerIndex);

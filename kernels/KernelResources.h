@@ -35,6 +35,9 @@ struct LightingResources {
     // Walk each ray alone and interpolate the light at each hit alone, even where the kernels
     // would take many rays together (to compare the two ways' speed); same bits.
     bool singleRayWalk = false;
+    // t7 as 32-bit words: the vertices the point light kernel lights, one per group (all of them,
+    // group g vertex g, when empty).
+    KernelArray<const std::uint32_t> aVertexList{};
 };
 
 // The vertex normals kernel has its own layout.

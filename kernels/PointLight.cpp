@@ -56,9 +56,26 @@ bool LightContribution(const LightingResources& r, const SVertexData& vd, const 
 
 } // namespace
 
+bool LightMayReach(const SLight& light, float3 vertex) {
+    if (light.nSectorIndex < 0 || (light.nFlags & kExcludedLights) != 0) {
+        return false;
+    }
+    // The same operations as the range test of LightContribution.
+    const float3 l = xyz(light.position) - vertex;
+    return !(dot(l, l) >= light.range * light.range);
+}
+
 void PointLightGroup(const LightingResources& r, std::uint32_t groupIndex) {
+    std::uint32_t vertex = groupIndex;
+    if (r.aVertexList.data() != nullptr) {
+        if (groupIndex >= r.aVertexList.size()) {
+            return;
+        }
+        vertex = r.aVertexList[groupIndex];
+    }
     SVertexData vd;
-    if (!GetVertexData(r, vd, static_cast<std::int32_t>(groupIndex))) {
+    if (vertex > std::uint32_t(INT32_MAX) ||
+        !GetVertexData(r, vd, static_cast<std::int32_t>(vertex))) {
         return;
     }
     const SLevelInfo& info = *r.g_levelInfo;
@@ -66,32 +83,27 @@ void PointLightGroup(const LightingResources& r, std::uint32_t groupIndex) {
     // Lights past the bound array read as zero lights, which never reach a vertex.
     const std::int64_t lightCount = std::min<std::int64_t>(info.nTotalLights, r.aLights.size());
 
-    float4 shared[kGroupSize];
+    // The lights that reach the vertex, added in the order of their indices: a light that does
+    // not reach it changes nothing, wherever it stands in the list, so a light edit changes only
+    // the sums of the vertices within the light's reach.
+    float4 sum = Splat(0.0f);
     const auto candidates = r.lightGrid ? r.lightGrid->Candidates(vd.vertex) : std::nullopt;
     if (candidates) {
-        // Only the lights that may reach the vertex, each added to its own lane in the same
-        // order as below: the others would add nothing.
-        std::fill(std::begin(shared), std::end(shared), Splat(0.0f));
         for (const std::uint32_t i : *candidates) {
             float4 k;
             if (i < lightCount && LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
-                shared[i % kGroupSize] += k;
+                sum += k;
             }
         }
     } else {
-        for (std::uint32_t t = 0; t < kGroupSize; ++t) {
-            float4 sum = Splat(0.0f);
-            for (std::int64_t i = t; i < lightCount; i += kGroupSize) {
-                float4 k;
-                if (LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
-                    sum += k;
-                }
+        for (std::int64_t i = 0; i < lightCount; ++i) {
+            float4 k;
+            if (LightContribution(r, vd, r.aLights[i], physicalFalloff, k)) {
+                sum += k;
             }
-            shared[t] = sum;
         }
     }
-    ReduceSum(shared);
-    if (groupIndex < r.aVertexAccumulation.size()) {
-        r.aVertexAccumulation[groupIndex] += shared[0];
+    if (vertex < r.aVertexAccumulation.size()) {
+        r.aVertexAccumulation[vertex] += sum;
     }
 }

@@ -82,6 +82,8 @@ const TraceRaysFn gSkip =
     gAvx2 ? &TraceRaysAvx2<EReflection::Skip> : &TraceRaysBaseline<EReflection::Skip>;
 const TraceRaysFn gGather =
     gAvx2 ? &TraceRaysAvx2<EReflection::Gather> : &TraceRaysBaseline<EReflection::Gather>;
+const TraceRaysFn gRecord =
+    gAvx2 ? &TraceRaysAvx2<EReflection::Record> : &TraceRaysBaseline<EReflection::Record>;
 
 const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
 
@@ -97,20 +99,24 @@ void TraceRays(const LightingResources& r, std::int32_t sectorIndex, std::uint32
         }
         return;
     }
-    (reflection == EReflection::Gather ? gGather : gSkip)(r, sectorIndex, count, origins, deltas,
-                                                          inward, order, payloads, stopped);
+    const TraceRaysFn walk = reflection == EReflection::Gather   ? gGather
+                             : reflection == EReflection::Record ? gRecord
+                                                                 : gSkip;
+    walk(r, sectorIndex, count, origins, deltas, inward, order, payloads, stopped);
 }
 
 void SVertexRays::Trace(const LightingResources& r, const SVertexData& vd, float3 inward,
                         const STangentFrame& frame, const float3* set, const std::uint16_t* order,
                         std::uint32_t first, std::uint32_t count, std::uint32_t m,
-                        EReflection reflection) {
+                        EReflection reflection, SCrossingSink* sink) {
     for (std::uint32_t k = 0; k < count; ++k) {
         const float3 d = ToWorld(frame, RayOfSet(set, first + k, m));
         directions[k] = d;
         origins_[k] = vd.vertex;
         deltas_[k] = d * kSkyDistance;
         payloads[k].reflection = Splat(0.0f); // the walk sets the rest
+        payloads[k].sink = sink;
+        payloads[k].nRay = k;
     }
     count_ = count;
     TraceRays(r, vd.nSectorIndex, count, origins_, deltas_, inward, payloads, stopped, reflection,

@@ -35,10 +35,12 @@ struct SVertexRays {
 
     // Rays first .. first + count - 1 of the m-ray set (`set` from CachedRaySet and `order` from
     // CachedRayOrder, both null or neither).
-    // `inward` is SectorInward of the vertex.
+    // `inward` is SectorInward of the vertex; a recording walk notes crossings in `sink`, under
+    // the ray's place in the batch.
     void Trace(const LightingResources& r, const SVertexData& vd, float3 inward,
                const STangentFrame& frame, const float3* set, const std::uint16_t* order,
-               std::uint32_t first, std::uint32_t count, std::uint32_t m, EReflection reflection);
+               std::uint32_t first, std::uint32_t count, std::uint32_t m, EReflection reflection,
+               SCrossingSink* sink = nullptr);
 
     // light[k] = InterpolateSurfaceLight at the hit of every traced ray k that stopped on a
     // visible surface (the others' are left alone): the rays that stopped on one surface eight at

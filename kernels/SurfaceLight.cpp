@@ -179,3 +179,62 @@ float4 InterpolateSurfaceLight(const LightingResources& r, std::int32_t surfaceI
     float4 light;
     return InterpolateAtBoundary(r, s, p, light) ? light : InterpolateCornerByCorner(r, s, p);
 }
+
+bool SurfaceLightWeights(const LightingResources& r, const SSurface& s, float3 p, float* weights) {
+    const std::uint32_t count = s.nNumVertices;
+    if (count == 0) {
+        return false;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        weights[k] = 0.0f;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (length(CornerPosition(r, s.nFirstVertex + k) - p) < kCornerSnap) {
+            weights[k] = 1.0f;
+            return true;
+        }
+    }
+    const SCornerView first = ViewCorner(r, s.nFirstVertex, p);
+    SCornerView current = first;
+    float firstTerm = 0.0f; // edge (0, 1)
+    float lastTerm = 0.0f;  // edge (count - 1, 0)
+    float weightSum = 0.0f;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t k1 = k + 1 == count ? 0 : k + 1;
+        const SCornerView next = k1 == 0 ? first : ViewCorner(r, s.nFirstVertex + k1, p);
+        const SEdgeView edge = ViewEdge(current, next);
+        if (OnEdge(edge)) {
+            for (std::uint32_t j = 0; j < k; ++j) {
+                weights[j] = 0.0f;
+            }
+            const float total = current.distance + next.distance;
+            weights[k] = next.distance / total;
+            weights[k1] = current.distance / total;
+            return true;
+        }
+        // weights[k1] holds the term of the edge before it until the edge after is known.
+        const float term = EdgeTerm(edge);
+        if (k1 == 0) {
+            lastTerm = term;
+        }
+        if (k == 0) {
+            firstTerm = term;
+        } else {
+            weights[k] = (weights[k] + term) / current.distance;
+            weightSum += weights[k];
+        }
+        if (k1 != 0) {
+            weights[k1] = term;
+        }
+        current = next;
+    }
+    weights[0] = (lastTerm + firstTerm) / first.distance;
+    weightSum += weights[0];
+    if (!(weightSum >= kLeastWeightSum)) {
+        return false;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        weights[k] /= weightSum;
+    }
+    return true;
+}

@@ -24,3 +24,8 @@ inline float4 EdgeBlend(float4 ca, float4 cb, float ra, float rb) {
 // (the first edge whose angle at p is within kOnEdgeSine of a straight one): true and `light`
 // set; false elsewhere, where the mean-value weights apply. The surface has corners and colours.
 bool InterpolateAtBoundary(const LightingResources& r, const SSurface& s, float3 p, float4& light);
+
+// The weights with which InterpolateSurfaceLight's rule blends the surface's corners at p: one
+// per corner, in the surface's order, written to `weights` (room for nNumVertices). False, with
+// nothing written, when no corner gets any (the light there is zero).
+bool SurfaceLightWeights(const LightingResources& r, const SSurface& s, float3 p, float* weights);

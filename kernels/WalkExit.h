@@ -119,6 +119,14 @@ template <EReflection kReflection>
     if (translucent) {
         albedo *= kSurfaceAlpha;
     }
+    if constexpr (kReflection == EReflection::Record) {
+        SCrossingSink& sink = *payload.sink;
+        if (sink.count < sink.capacity) {
+            sink.crossings[sink.count++] = {payload.nRay, surface, hit, payload.attenuation};
+        } else {
+            sink.overflowed = true;
+        }
+    }
     if constexpr (kReflection == EReflection::Gather) {
         float4 emissive = s.emissive;
         if (translucent) {

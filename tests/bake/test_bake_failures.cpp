@@ -5,6 +5,7 @@
 #include "tests/support/MockHost.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 TEST_F(BakeTest, DeviceInitialisationFailures) {
@@ -63,7 +64,18 @@ TEST_F(BakeTest, DeviceInitialisationFailures) {
     }
 }
 
-TEST_F(BakeTest, MappingAndUploadFailuresAreReportedAndTheBakeGoesOn) {
+// Every corner's light of the level, to compare a level before and after a command.
+std::vector<CornerLight> AllLight(const RefHost& host) {
+    std::vector<CornerLight> all;
+    for (const RefSector& sector : host.Level().sectors) {
+        for (const RefSurface& surface : sector.surfaces) {
+            all.insert(all.end(), surface.light.begin(), surface.light.end());
+        }
+    }
+    return all;
+}
+
+TEST_F(BakeTest, AnArrayThatCannotBeMappedStopsTheBakeWithNothingWritten) {
     struct Case {
         const char* array;
         vc::MapType type;
@@ -75,44 +87,40 @@ TEST_F(BakeTest, MappingAndUploadFailuresAreReportedAndTheBakeGoesOn) {
         {"aSurfaces", vc::MapType::Write, "Failed to map geometry buffers for upload."},
         {"aVertexNormals", vc::MapType::Write, "Failed to map geometry buffers for upload."},
         {"aVertexAccumulation", vc::MapType::Read, "Failed to map geometry buffers for download."},
+        {"aVertices", vc::MapType::Read, "Failed to map geometry buffers for download."},
         {"aLayerMasks", vc::MapType::Write, "Failed to map layer bitmask buffer for upload."},
         {"aNormalNeighborOffsets", vc::MapType::Write, "Failed to upload normal neighbor offsets."},
         {"aNormalNeighborIndices", vc::MapType::Write, "Failed to upload normal neighbor indices."},
+        {"aRayRecordPages", vc::MapType::Read, "Failed to map the ray record for download."},
+        {"aRecordUnits", vc::MapType::Write, "Failed to map the ray record for download."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.array);
         LevelBuilder b = TwoLitRooms();
+        b.SetSectorLight(0, 0.5);
         Start(b);
+        const std::vector<CornerLight> before = AllLight(*host);
         vc::testing::GetHooks().failMap = [&](const vc::Buffer& buffer, vc::MapType type) {
             return buffer.DebugName() == c.array && type == c.type;
         };
-        EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
-        EXPECT_TRUE(HasMessage(kHostMessage_Error, Utf8ToUtf16(c.message)));
-        const std::vector<std::u16string> info = MessageTexts(kHostMessage_Info);
-        ASSERT_FALSE(info.empty());
-        EXPECT_EQ(info.back().rfind(u"Finished light bake in ", 0), 0u);
-        for (const RefSector& sector : host->Level().sectors) {
-            for (const RefSurface& surface : sector.surfaces) {
-                for (const CornerLight& light : surface.light) {
-                    EXPECT_TRUE(std::isfinite(light[0]) && std::isfinite(light[1]));
-                }
-            }
+        try {
+            baker->Bake(0, BakeSettings{});
+            ADD_FAILURE() << "the bake did not fail";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.message) + " No light was written.");
         }
         vc::testing::ResetHooks();
+        for (const std::u16string& info : MessageTexts(kHostMessage_Info)) {
+            EXPECT_NE(info.rfind(u"Finished light bake in ", 0), 0u);
+        }
+        EXPECT_EQ(AllLight(*host), before);
+        EXPECT_EQ(host->Level().sectors[0].light, 0.5);
+        EXPECT_TRUE(host->SectorCommits().empty());
+        // The kept record went with the failed bake: the next one walks again, and lights.
+        ASSERT_TRUE(baker->Bake(0, BakeSettings{}));
+        EXPECT_FALSE(baker->LastBakeRelit());
+        EXPECT_NE(AllLight(*host), before);
     }
-}
-
-TEST_F(BakeTest, FailedDownloadChangesNothingInTheHost) {
-    LevelBuilder b = TwoLitRooms();
-    b.SetSectorLight(0, 0.5);
-    Start(b);
-    vc::testing::GetHooks().failMap = [](const vc::Buffer& buffer, vc::MapType type) {
-        return buffer.DebugName() == "aVertices" && type == vc::MapType::Read;
-    };
-    EXPECT_TRUE(baker->Bake(0, BakeSettings{}));
-    EXPECT_EQ(Light(0, 0, 0), (CornerLight{0, 0, 0, 0}));
-    EXPECT_EQ(host->Level().sectors[0].light, 0.5);
-    EXPECT_TRUE(host->SectorCommits().empty());
 }
 
 TEST_F(BakeTest, UnreadableVertexPositionIsLeftOutAndReported) {

@@ -95,12 +95,16 @@ TEST_F(BakeTest, EveryPassIsReportedInOrderAndTheLastLightIsWhatIsWritten) {
     expected.insert(expected.end(), lit.begin(), lit.end());
     EXPECT_EQ(passes, expected);
 
-    // Work counts what people count: rays per vertex for the ray passes.
+    // Work counts what people count: rays for the passes that walk them (the sky's walk is the
+    // bounces' too), vertices for the bounces, which gather from it.
     const auto vertices = static_cast<std::uint64_t>(baker->Census().nTotalVertices);
     for (const Report& r : monitor.progress) {
-        if (r.key == "sky" || r.key == "bounce2") {
+        if (r.key == "sky") {
             EXPECT_EQ(r.unit, "rays");
             EXPECT_EQ(r.total, vertices * 256);
+        } else if (r.key == "bounce2") {
+            EXPECT_EQ(r.unit, "vertices");
+            EXPECT_EQ(r.total, vertices);
         } else if (r.key == "sun") {
             EXPECT_EQ(r.total, vertices);
         }

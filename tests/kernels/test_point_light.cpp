@@ -157,7 +157,9 @@ TEST(PointLight, VerticesOutsideTheBakeAreNotTouched) {
 
 // 512 lights straight above the probe, all in its sector, with strengths spread over many
 // magnitudes: lane t sums lights t and t + 256, then the tree adds lanes 128 apart, 64 apart...
-TEST(PointLight, SumsLightsInTheGroupReductionOrder) {
+// Lights are added in the order of their indices, so that a light that does not reach a vertex
+// leaves its sum as it was wherever the light stands in the list.
+TEST(PointLight, SumsLightsInTheOrderOfTheirIndices) {
     constexpr int kLights = 512;
     std::vector<float> strengths(kLights);
     for (int i = 0; i < kLights; ++i) {
@@ -187,7 +189,7 @@ TEST(PointLight, SumsLightsInTheGroupReductionOrder) {
         inOrder += strengths[i] * 0.125f;
     }
     ASSERT_NE(lanes[0], inOrder) << "the strengths must make the order of the sum visible";
-    EXPECT_EQ(lit, lanes[0]);
+    EXPECT_EQ(lit, inOrder);
 }
 
 } // namespace

@@ -218,7 +218,7 @@ TEST(Outputs, ABakeWhoseLightIsNotFiniteFailsAndLeavesTheLevelByteForByte) {
         const char* message;
     };
     const Case cases[] = {
-        {R"("intensity": 1e38, "range": 8)",
+        {R"("intensity": 3e38, "range": 8)",
          "error: The light baked at sector 0, surface 0 is not finite"},
         {R"("intensity": 1, "range": 8, "color": [2, 1, 1], "color_scale": 3e38)",
          "error: Light 0 cannot be baked"},

@@ -1,0 +1,340 @@
+// The passes of a bake that walks each ray once: the sun and the point lights into arrays of their
+// own, the record of every vertex's walks, then the direct light and every bounce gathered from
+// it. A relight runs the same passes, skipping what the kept record already holds.
+#include "bake/VeltraneBaker.h"
+#include "host/HostMessage.h"
+#include "kernels/RayRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Vertices recorded by one dispatch, and the units each starts with for its page.
+constexpr std::uint32_t kRecordBlockVertices = 8192;
+constexpr std::uint32_t kFirstPageUnits = 1024;
+
+void Unbind(vc::DeviceContext* context) {
+    vc::Buffer* const noConstants[1] = {nullptr};
+    vc::ShaderResourceView* const noViews[8] = {};
+    vc::UnorderedAccessView* const noWritable[2] = {};
+    context->CSSetConstantBuffers(0, 1, noConstants);
+    context->CSSetShaderResources(0, 8, noViews);
+    context->CSSetUnorderedAccessViews(0, 2, noWritable, nullptr);
+    context->CSSetShader(nullptr);
+}
+
+bool CreateArray(GpuBuffer& record, vc::Device* device, vc::DeviceContext* context,
+                 std::uint32_t count, std::uint32_t stride, bool withUav) {
+    return CreateGpuBuffer(record, device, context, std::max(count, 1u), stride, withUav, true);
+}
+
+void Clear(vc::DeviceContext* context, GpuBuffer& record) {
+    const float zero[4] = {0, 0, 0, 0};
+    if (record.uav) {
+        context->ClearUnorderedAccessViewFloat(record.uav.Get(), zero);
+    }
+}
+
+} // namespace
+
+std::string CVeltraneBaker::PassName(std::string name) const {
+    return m_plan.walks ? "relight: " + name : name;
+}
+
+void CVeltraneBaker::UploadRecordConstants(std::uint32_t first, std::uint32_t count,
+                                           std::uint32_t pageUnits) {
+    SRecordConstants constants{};
+    constants.info.nSunLightIndex = m_lights.nSunLightIndex;
+    constants.info.nSkyLightIndex = m_lights.nSkyLightIndex;
+    constants.info.nAnchorLightIndex = m_lights.nAnchorLightIndex;
+    constants.info.nTotalSectors = m_census.nTotalSectors;
+    constants.info.nTotalSurfaces = m_census.nTotalSurfaces;
+    constants.info.nTotalVertices = m_nVerticesGathered;
+    constants.info.nTotalLights = m_census.nTotalLights;
+    constants.info.nBakeFlags = m_nBakeFlags;
+    constants.info.nSkyEmissiveRays = m_inputs.skyEmissiveRays;
+    constants.info.nIndirectRays = m_inputs.indirectRays;
+    constants.info.normalSmoothCos = m_inputs.normalSmoothCos;
+    constants.nFirstVertex = first;
+    constants.nVertexCount = count;
+    constants.nPageUnits = pageUnits;
+    m_context->UpdateSubresource(m_recordConstantsBuffer.Get(), 0, nullptr, &constants, 0, 0);
+}
+
+void CVeltraneBaker::ShowDirectLightSoFar() {
+    if (m_monitor == nullptr || StopRequested() || m_bFailed) {
+        EndPass(false);
+        return;
+    }
+    // The sun's and the point lights' light so far, without a record: every vertex's sum.
+    SRecordBlock all;
+    all.count = static_cast<std::uint32_t>(m_nVerticesGathered);
+    m_pass.groupsBefore = all.count;
+    RunGather(m_directKernel.Get(), all, nullptr, nullptr);
+    EndPass(true);
+}
+
+void CVeltraneBaker::RunSunPass(const SRelightPlan& plan) {
+    const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
+    if (plan.sun && m_kept.sunLight.buffer) {
+        m_aSunLight = m_kept.sunLight;
+        return;
+    }
+    if (!CreateArray(m_aSunLight, m_device.Get(), m_context.Get(), V, sizeof(float4), true)) {
+        Fail("Failed to create the sun light buffer.");
+        return;
+    }
+    Clear(m_context.Get(), m_aSunLight);
+    if ((m_nBakeFlags & ELightBake_Sun) != 0 && !StopRequested()) {
+        BeginPass("sun", PassName("sun"), "rays", 256, V);
+        RunLightingKernel((V + 255) / 256, m_sunKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
+                          &m_aSunLight);
+        ShowDirectLightSoFar();
+    }
+}
+
+void CVeltraneBaker::RunPointLightPass(const SRelightPlan& plan) {
+    const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
+    const std::uint64_t lights = static_cast<std::uint64_t>(m_census.nTotalLights);
+    if (plan.point && m_kept.pointLight.buffer) {
+        m_aPointLight = m_kept.pointLight;
+        if (plan.pointVertices.empty() || StopRequested()) {
+            return;
+        }
+        // Only the vertices a changed light reaches, or reached, get their sums again.
+        const auto count = static_cast<std::uint32_t>(plan.pointVertices.size());
+        {
+            ScopedMap map(m_aPointLight, vc::MapType::Write);
+            if (!map) {
+                Fail("Failed to map the point light buffer.");
+                return;
+            }
+            for (const std::uint32_t v : plan.pointVertices) {
+                map.As<float4>()[v] = make_float4(0.0f, 0.0f, 0.0f, 0.0f);
+            }
+        }
+        GpuBuffer list;
+        if (!UploadUintArray(list, plan.pointVertices, "aRelitVertices")) {
+            Fail("Failed to upload the vertices to relight.");
+            return;
+        }
+        BeginPass("lights", PassName("point lights"), "rays", lights, count * lights);
+        RunLightingKernel(count, m_lightKernel.Get(), list, m_aVertexColorsB, &m_aPointLight);
+        ShowDirectLightSoFar();
+        return;
+    }
+    if (!CreateArray(m_aPointLight, m_device.Get(), m_context.Get(), V, sizeof(float4), true)) {
+        Fail("Failed to create the point light buffer.");
+        return;
+    }
+    Clear(m_context.Get(), m_aPointLight);
+    if ((m_nBakeFlags & ELightBake_Lights) != 0 && !StopRequested()) {
+        BeginPass("lights", PassName("point lights"), "rays", lights, V * lights);
+        RunLightingKernel(V, m_lightKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
+                          &m_aPointLight);
+        ShowDirectLightSoFar();
+    }
+}
+
+bool CVeltraneBaker::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
+    vc::Device* device = m_device.Get();
+    vc::DeviceContext* context = m_context.Get();
+    GpuBuffer headers;
+    GpuBuffer pages;
+    for (;;) {
+        if (!CreateArray(headers, device, context, block.count, sizeof(SRayRecordHeader), true) ||
+            !CreateGpuBuffer(pages, device, context, block.count * pageUnits, sizeof(SRecordUnit),
+                             true, true)) {
+            Fail("Failed to create the ray record buffers.");
+            return false;
+        }
+        headers.buffer->SetDebugName("aRayRecordHeaders");
+        pages.buffer->SetDebugName("aRayRecordPages");
+        UploadRecordConstants(block.first, block.count, pageUnits);
+        context->CSSetShader(m_recordKernel.Get());
+        vc::Buffer* constants = m_recordConstantsBuffer.Get();
+        context->CSSetConstantBuffers(0, 1, &constants);
+        vc::ShaderResourceView* const views[7] = {
+            m_aSectorMasks.srv.Get(),  m_aLayerMasks.srv.Get(), m_aSectors.srv.Get(),
+            m_aSurfaces.srv.Get(),     m_aVertices.srv.Get(),   m_aLights.srv.Get(),
+            m_aVertexNormals.srv.Get()};
+        context->CSSetShaderResources(0, 7, views);
+        vc::UnorderedAccessView* const writable[2] = {headers.uav.Get(), pages.uav.Get()};
+        context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
+        context->Dispatch(block.count, 1, 1);
+        Unbind(context);
+        context->Flush();
+        if (StopRequested()) {
+            return false;
+        }
+        // A vertex whose weights did not fit says how many it has: record the block again with
+        // pages that hold the largest.
+        std::uint32_t largest = 0;
+        std::uint64_t total = 0;
+        {
+            ScopedMap map(headers, vc::MapType::Read);
+            if (!map) {
+                Fail("Failed to map the ray record for download.");
+                return false;
+            }
+            const SRayRecordHeader* h = map.As<SRayRecordHeader>();
+            for (std::uint32_t i = 0; i < block.count; ++i) {
+                largest = std::max(largest, RecordUnits(h[i]));
+                total += RecordUnits(h[i]);
+            }
+        }
+        if (largest > pageUnits) {
+            pageUnits = largest + largest / 4;
+            continue;
+        }
+        if (total > UINT32_MAX / sizeof(SRecordUnit)) {
+            Fail("The ray record is too large.");
+            return false;
+        }
+        // The weights packed in vertex order, without the pages' unused room.
+        if (!CreateArray(block.headers, device, context, block.count, sizeof(SRayRecordHeader),
+                         false) ||
+            !CreateArray(block.units, device, context, std::uint32_t(total), sizeof(SRecordUnit),
+                         false)) {
+            Fail("Failed to create the ray record buffers.");
+            return false;
+        }
+        block.headers.buffer->SetDebugName("aRecordHeaders");
+        block.units.buffer->SetDebugName("aRecordUnits");
+        ScopedMap from(headers, vc::MapType::Read);
+        ScopedMap page(pages, vc::MapType::Read);
+        ScopedMap toHeaders(block.headers, vc::MapType::Write);
+        ScopedMap toUnits(block.units, vc::MapType::Write);
+        if (!from || !page || !toHeaders || !toUnits) {
+            Fail("Failed to map the ray record for download.");
+            return false;
+        }
+        std::uint32_t next = 0;
+        for (std::uint32_t i = 0; i < block.count; ++i) {
+            SRayRecordHeader h = from.As<SRayRecordHeader>()[i];
+            const std::uint32_t units = RecordUnits(h);
+            std::memcpy(toUnits.As<SRecordUnit>() + next,
+                        page.As<SRecordUnit>() + std::size_t(i) * pageUnits,
+                        units * sizeof(SRecordUnit));
+            h.nFirstUnit = next;
+            next += units;
+            toHeaders.As<SRayRecordHeader>()[i] = h;
+        }
+        return true;
+    }
+}
+
+void CVeltraneBaker::RecordWalks(const BakeSettings& settings) {
+    const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
+    const std::uint32_t flags = m_nBakeFlags;
+    const bool sky =
+        (flags & (ELightBake_Sky | ELightBake_Emissive)) && settings.sky_emissive_ray_count > 0;
+    const bool bounce = (flags & ELightBake_Indirect) && settings.indirect_ray_count > 0;
+    const std::uint64_t rays =
+        std::uint64_t(std::max(sky ? settings.sky_emissive_ray_count : 0,
+                               bounce ? settings.indirect_ray_count : 0)) +
+        std::uint64_t(sky && bounce &&
+                              settings.sky_emissive_ray_count != settings.indirect_ray_count
+                          ? std::min(settings.sky_emissive_ray_count, settings.indirect_ray_count)
+                          : 0);
+    BeginPass("sky", "rays of the sky, emissive surfaces and bounces", "rays",
+              std::max<std::uint64_t>(rays, 1), V * std::max<std::uint64_t>(rays, 1));
+    std::uint32_t pageUnits = kFirstPageUnits;
+    for (std::uint32_t first = 0; first < V && !StopRequested() && !m_bFailed;
+         first += kRecordBlockVertices) {
+        SRecordBlock block;
+        block.first = first;
+        block.count = std::min(kRecordBlockVertices, V - first);
+        m_pass.groupsBefore = first;
+        if (!RecordBlock(block, pageUnits)) {
+            return;
+        }
+        m_blocks.push_back(std::move(block));
+    }
+}
+
+void CVeltraneBaker::RunGather(vc::ComputeShader* kernel, const SRecordBlock& block,
+                               GpuBuffer* input, GpuBuffer* output) {
+    vc::DeviceContext* context = m_context.Get();
+    UploadRecordConstants(block.first, block.count, 0);
+    context->CSSetShader(kernel);
+    vc::Buffer* constants = m_recordConstantsBuffer.Get();
+    context->CSSetConstantBuffers(0, 1, &constants);
+    vc::ShaderResourceView* const views[8] = {
+        block.headers.srv.Get(), block.units.srv.Get(),
+        m_aSunLight.srv.Get(),   m_aSurfaces.srv.Get(),
+        m_aVertices.srv.Get(),   m_aLights.srv.Get(),
+        m_aPointLight.srv.Get(), input ? input->srv.Get() : nullptr};
+    context->CSSetShaderResources(0, 8, views);
+    vc::UnorderedAccessView* const writable[2] = {output ? output->uav.Get() : nullptr,
+                                                  m_aVertexAccumulation.uav.Get()};
+    context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
+    context->Dispatch(block.count, 1, 1);
+    Unbind(context);
+    context->Flush();
+}
+
+void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
+    if (m_bWalkEachPass) {
+        m_plan = {};
+        RunPassesWalkingEachPass(settings);
+        return;
+    }
+    const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
+    if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
+        const auto all = static_cast<std::uint64_t>(m_census.nTotalVertices);
+        BeginPass("normals", "vertex normals", "vertices", 256, all);
+        RunNormalsKernel();
+        EndPass(false);
+    }
+    RunSunPass(m_plan);
+    RunPointLightPass(m_plan);
+    if (StopRequested() || m_bFailed) {
+        return;
+    }
+    if (m_plan.walks) {
+        m_blocks = m_kept.blocks;
+        BeginPass("sky", PassName("sky and emissive"), "vertices", 1, V);
+    } else {
+        m_blocks.clear();
+        RecordWalks(settings);
+    }
+    if (StopRequested() || m_bFailed) {
+        return;
+    }
+    // The direct light, gathered with the sky's and the emissive surfaces' from the record.
+    for (const SRecordBlock& block : m_blocks) {
+        m_pass.groupsBefore = V; // the pass's work is done; the gather only reports its end
+        RunGather(m_directKernel.Get(), block, nullptr, nullptr);
+    }
+    EndPass(true);
+
+    GpuBuffer* input = &m_aVertexColorsA;
+    GpuBuffer* output = &m_aVertexColorsB;
+    if ((m_nBakeFlags & ELightBake_Indirect) && settings.indirect_ray_count > 0) {
+        if (m_aVertexColorsA.buffer && m_aVertexAccumulation.buffer) {
+            m_context->CopyResource(m_aVertexColorsA.buffer.Get(),
+                                    m_aVertexAccumulation.buffer.Get());
+        }
+        const std::int32_t bounces = settings.indirect_bounces;
+        for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
+            BeginPass(("bounce" + std::to_string(bounce)).c_str(),
+                      PassName("indirect light, bounce " + std::to_string(bounce) + " of " +
+                               std::to_string(bounces)),
+                      "vertices", 1, V);
+            Clear(m_context.Get(), *output);
+            for (const SRecordBlock& block : m_blocks) {
+                m_pass.groupsBefore = block.first;
+                RunGather(m_bounceKernel.Get(), block, input, output);
+            }
+            std::swap(input, output);
+            EndPass(true);
+        }
+    }
+    if (!StopRequested()) {
+        BeginPass("ambient", PassName("ambient lights"), "vertices", 1, V);
+        RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
+        EndPass(true);
+    }
+}

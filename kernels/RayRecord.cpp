@@ -1,0 +1,393 @@
+#include "kernels/RayRecord.h"
+
+#include "kernels/Baking.h"
+#include "kernels/KernelMath.h"
+#include "kernels/RayBatch.h"
+#include "kernels/SurfaceLight.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Rays into a ceiling sky rising less than this much per unit length are dimmed.
+constexpr float kCeilingRiseScale = 100.0f;
+
+bool IsUnit(float4 a) {
+    return a.x == 1.0f && a.y == 1.0f && a.z == 1.0f && a.w == 1.0f;
+}
+
+// The weights of one vertex's rays, summed per corner in the order of the rays: scalar ones (a
+// hit seen through clear air, whose albedo the gather applies) and colour ones (everything seen
+// through a translucent adjoin, and the visible adjoins' light), kept per surface so that a ray
+// costs one lookup however many corners its surface has.
+class WeightFold {
+public:
+    void AddScalar(std::uint32_t surface, const SSurface& s, const float* weights) {
+        const std::uint32_t offset = Slot(surface, s, false); // may grow the sums
+        float* sums = scalar_.data() + offset;
+        for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
+            sums[k] += weights[k];
+        }
+    }
+
+    void AddColour(std::uint32_t surface, const SSurface& s, const float* weights, float4 factor) {
+        const std::uint32_t offset = Slot(surface, s, true); // may grow the sums
+        float4* sums = colour_.data() + offset;
+        for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
+            sums[k] += factor * weights[k];
+        }
+    }
+
+    // Units needed for the weights that are not zero.
+    std::uint32_t ScalarCount() const { return NonZero(false); }
+    std::uint32_t ColourCount() const { return NonZero(true); }
+
+    // Writes the scalar units, then the colour ones, each by ascending surface, divided by the
+    // ray count.
+    void Write(const LightingResources& r, float rays, SRecordUnit* out) {
+        std::sort(slots_.begin(), slots_.end(), [](const SSlot& a, const SSlot& b) {
+            return a.colour != b.colour ? !a.colour : a.surface < b.surface;
+        });
+        for (const SSlot& slot : slots_) {
+            const SSurface& s = r.aSurfaces[slot.surface];
+            for (std::uint32_t k = 0; k < slot.count; ++k) {
+                const std::uint32_t vertex = s.nFirstVertex + k;
+                if (!slot.colour) {
+                    const float w = scalar_[slot.offset + k];
+                    if (w != 0.0f) {
+                        *out++ = {vertex, w / rays};
+                    }
+                    continue;
+                }
+                const float4 w = colour_[slot.offset + k];
+                if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 0.0f) {
+                    const float4 v = w / rays;
+                    *out++ = {vertex, v.x};
+                    *out++ = {std::bit_cast<std::uint32_t>(v.y), v.z};
+                    *out++ = {std::bit_cast<std::uint32_t>(v.w), 0.0f};
+                }
+            }
+        }
+    }
+
+private:
+    struct SSlot {
+        std::uint32_t surface;
+        bool colour;
+        std::uint32_t offset;
+        std::uint32_t count; // the surface's corners
+    };
+
+    std::uint32_t Slot(std::uint32_t surface, const SSurface& s, bool colour) {
+        if (table_.empty()) {
+            table_.assign(64, 0);
+        }
+        const std::uint32_t key = (surface << 1) | (colour ? 1u : 0u);
+        std::size_t mask = table_.size() - 1;
+        std::size_t at = (key * 0x9E3779B1u) & mask;
+        while (table_[at] != 0) {
+            const SSlot& slot = slots_[table_[at] - 1];
+            if (slot.surface == surface && slot.colour == colour) {
+                return slot.offset;
+            }
+            at = (at + 1) & mask;
+        }
+        const auto offset = static_cast<std::uint32_t>(colour ? colour_.size() : scalar_.size());
+        if (colour) {
+            colour_.resize(colour_.size() + s.nNumVertices, Splat(0.0f));
+        } else {
+            scalar_.resize(scalar_.size() + s.nNumVertices, 0.0f);
+        }
+        slots_.push_back({surface, colour, offset, s.nNumVertices});
+        table_[at] = static_cast<std::uint32_t>(slots_.size());
+        if (slots_.size() * 2 > table_.size()) {
+            Rehash();
+        }
+        return offset;
+    }
+
+    void Rehash() {
+        table_.assign(table_.size() * 2, 0);
+        const std::size_t mask = table_.size() - 1;
+        for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+            const std::uint32_t key = (slots_[i].surface << 1) | (slots_[i].colour ? 1u : 0u);
+            std::size_t at = (key * 0x9E3779B1u) & mask;
+            while (table_[at] != 0) {
+                at = (at + 1) & mask;
+            }
+            table_[at] = i + 1;
+        }
+    }
+
+    std::uint32_t NonZero(bool colour) const {
+        std::uint32_t n = 0;
+        for (const SSlot& slot : slots_) {
+            if (slot.colour != colour) {
+                continue;
+            }
+            const std::size_t end = std::size_t(slot.offset) + slot.count;
+            for (std::size_t k = slot.offset; k < end; ++k) {
+                if (colour) {
+                    const float4 w = colour_[k];
+                    n += (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 0.0f) ? 1 : 0;
+                } else {
+                    n += scalar_[k] != 0.0f ? 1 : 0;
+                }
+            }
+        }
+        return n;
+    }
+
+    std::vector<std::uint32_t> table_; // slot index + 1, 0 for empty
+    std::vector<SSlot> slots_;
+    std::vector<float> scalar_;
+    std::vector<float4> colour_;
+};
+
+// What one walk of a ray set adds to the record.
+struct SRecordSums {
+    float4 sky = Splat(0.0f);
+    float4 emissive = Splat(0.0f);
+    float4 bounce = Splat(0.0f);
+};
+
+struct SVertexWalk {
+    const LightingResources& r;
+    const SVertexData& vd;
+    float3 inward;
+    STangentFrame frame;
+    std::uint32_t bakeFlags;
+};
+
+// The sky and emissive light one stopped ray brings, as the sky pass adds it.
+void AddSkyRay(const SVertexWalk& w, float3 d, const SRayPayload& payload, SRecordSums& sums) {
+    const SSurface& hit = w.r.aSurfaces[std::uint32_t(payload.nHitSurfaceIndex)];
+    if ((hit.nFlags & EGpuSurface_IsSky) != 0 && (w.bakeFlags & ELightBake_Sky) != 0) {
+        float4 attenuation = payload.attenuation;
+        if ((hit.nFlags & EGpuSurface_IsCeilingSky) != 0) {
+            attenuation *= Clamp01(d.z * kCeilingRiseScale);
+        }
+        if ((w.bakeFlags & ELightBake_SkyColorFromMaterial) != 0) {
+            attenuation = hit.albedo * attenuation;
+        }
+        sums.sky += attenuation;
+    } else if ((hit.nFlags & EGpuSurface_IsVisible) != 0 &&
+               (w.bakeFlags & ELightBake_Emissive) != 0) {
+        sums.emissive += hit.emissive * payload.attenuation;
+    }
+}
+
+// What one stopped ray gives every bounce: the light at its hit and at the visible adjoins it
+// crossed on the way (`crossings`, in its order), when the surface that stopped it is visible.
+void AddBounceRay(const SVertexWalk& w, const SRayPayload& payload,
+                  const SAdjoinCrossing* crossings, std::uint32_t crossingCount,
+                  std::vector<float>& weights, WeightFold& fold, SRecordSums& sums) {
+    const LightingResources& r = w.r;
+    const auto hitIndex = std::uint32_t(payload.nHitSurfaceIndex);
+    const SSurface& hit = r.aSurfaces[hitIndex];
+    if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < crossingCount; ++i) {
+        const SAdjoinCrossing& c = crossings[i];
+        const SSurface& s = r.aSurfaces[std::uint32_t(c.nSurface)];
+        const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
+        float4 albedo = s.albedo;
+        float4 emissive = s.emissive;
+        if (translucent) {
+            albedo *= kSurfaceAlpha;
+            emissive *= kSurfaceAlpha;
+        }
+        sums.bounce += emissive * c.attenuation;
+        weights.resize(std::max<std::size_t>(weights.size(), s.nNumVertices));
+        if (SurfaceLightWeights(r, s, c.hit, weights.data())) {
+            fold.AddColour(std::uint32_t(c.nSurface), s, weights.data(), albedo * c.attenuation);
+        }
+    }
+    weights.resize(std::max<std::size_t>(weights.size(), hit.nNumVertices));
+    if (!SurfaceLightWeights(r, hit, payload.hitPos, weights.data())) {
+        return;
+    }
+    if (IsUnit(payload.attenuation)) {
+        fold.AddScalar(hitIndex, hit, weights.data());
+    } else {
+        fold.AddColour(hitIndex, hit, weights.data(), hit.albedo * payload.attenuation);
+    }
+}
+
+// Walks the m-ray set once, adding to the sky sums, the bounce sums and weights, or both.
+void WalkRaySet(const SVertexWalk& w, std::uint32_t m, bool sky, bool bounce, WeightFold& fold,
+                SRecordSums& skySums, SRecordSums& bounceSums) {
+    const float3* rays = CachedRaySet(m);
+    const std::uint16_t* order = CachedRayOrder(m);
+    SVertexRays batch;
+    std::vector<SAdjoinCrossing> crossings(bounce ? kRayBatchSize : 0);
+    std::vector<SAdjoinCrossing> byRay;
+    std::vector<std::uint32_t> rayStart(kRayBatchSize + 1);
+    std::vector<float> weights(16);
+    for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
+        const std::uint32_t count = std::min(kRayBatchSize, m - first);
+        SCrossingSink sink{crossings.data(), 0, std::uint32_t(crossings.size()), false};
+        for (;;) {
+            batch.Trace(w.r, w.vd, w.inward, w.frame, rays, order, first, count, m,
+                        bounce ? EReflection::Record : EReflection::Skip, bounce ? &sink : nullptr);
+            if (!sink.overflowed) {
+                break;
+            }
+            // Rare: more visible adjoins than rays; walk the batch again with room for them.
+            crossings.resize(crossings.size() * 4);
+            sink = {crossings.data(), 0, std::uint32_t(crossings.size()), false};
+        }
+        // Each ray's crossings together, in the order the ray met them.
+        std::fill(rayStart.begin(), rayStart.end(), 0u);
+        for (std::uint32_t i = 0; i < sink.count; ++i) {
+            ++rayStart[crossings[i].nRay + 1];
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            rayStart[k + 1] += rayStart[k];
+        }
+        byRay.resize(sink.count);
+        {
+            std::vector<std::uint32_t> next(rayStart.begin(), rayStart.end() - 1);
+            for (std::uint32_t i = 0; i < sink.count; ++i) {
+                byRay[next[crossings[i].nRay]++] = crossings[i];
+            }
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (!batch.stopped[k]) {
+                continue;
+            }
+            if (sky) {
+                AddSkyRay(w, batch.directions[k], batch.payloads[k], skySums);
+            }
+            if (bounce) {
+                AddBounceRay(w, batch.payloads[k], byRay.data() + rayStart[k],
+                             rayStart[k + 1] - rayStart[k], weights, fold, bounceSums);
+            }
+        }
+    }
+}
+
+std::uint32_t RayCount(std::int32_t rays) {
+    return rays > 0 ? static_cast<std::uint32_t>(rays) : 0u;
+}
+
+} // namespace
+
+void RayRecordGroup(const RayRecordResources& rr, std::uint32_t groupIndex) {
+    const SRecordConstants& c = *rr.constants;
+    if (groupIndex >= c.nVertexCount || groupIndex >= rr.aHeaders.size()) {
+        return;
+    }
+    SRayRecordHeader& header = rr.aHeaders[groupIndex];
+    header = SRayRecordHeader{};
+    const std::uint64_t vertex = std::uint64_t(c.nFirstVertex) + groupIndex;
+    SVertexData vd;
+    if (vertex > std::uint64_t(INT32_MAX) ||
+        !GetVertexData(rr.lighting, vd, static_cast<std::int32_t>(vertex))) {
+        return;
+    }
+    header.nFlags = ERayRecord_Lit;
+    const LightingResources& r = rr.lighting;
+    const SLevelInfo& info = *r.g_levelInfo;
+    const std::uint32_t flags = info.nBakeFlags;
+    const std::uint32_t skyRays =
+        (flags & (ELightBake_Sky | ELightBake_Emissive)) != 0 ? RayCount(info.nSkyEmissiveRays) : 0;
+    const std::uint32_t bounceRays =
+        (flags & ELightBake_Indirect) != 0 ? RayCount(info.nIndirectRays) : 0;
+    const SVertexWalk walk{r, vd, SectorInward(r, std::uint32_t(vd.nSectorIndex), vd.vertex),
+                           GenerateTangentFrame(vd.normal), flags};
+
+    WeightFold fold;
+    SRecordSums skySums;
+    SRecordSums bounceSums;
+    if (skyRays > 0 && skyRays == bounceRays) {
+        WalkRaySet(walk, skyRays, true, true, fold, skySums, bounceSums);
+    } else {
+        if (skyRays > 0) {
+            WalkRaySet(walk, skyRays, true, false, fold, skySums, bounceSums);
+        }
+        if (bounceRays > 0) {
+            WalkRaySet(walk, bounceRays, false, true, fold, skySums, bounceSums);
+        }
+    }
+    if (skyRays > 0) {
+        header.sky = skySums.sky / float(skyRays);
+        header.emissive = skySums.emissive / float(skyRays);
+    }
+    if (bounceRays > 0) {
+        header.bounce = bounceSums.bounce / float(bounceRays);
+    }
+    header.nScalarCount = fold.ScalarCount();
+    header.nGeneralCount = fold.ColourCount();
+    const std::uint64_t page = std::uint64_t(groupIndex) * c.nPageUnits;
+    if (RecordUnits(header) > c.nPageUnits || page + c.nPageUnits > rr.aPages.size()) {
+        header.nFlags |= ERayRecord_Overflow;
+        return;
+    }
+    if (bounceRays > 0) {
+        fold.Write(r, float(bounceRays), rr.aPages.data() + page);
+    }
+}
+
+void DirectLightGroup(const LightGatherResources& r, std::uint32_t groupIndex) {
+    const SRecordConstants& c = *r.constants;
+    const std::uint64_t v = std::uint64_t(c.nFirstVertex) + groupIndex;
+    if (groupIndex >= c.nVertexCount || v >= r.aVertexAccumulation.size()) {
+        return;
+    }
+    const float4 sun = v < r.aSunLight.size() ? r.aSunLight[v] : Splat(0.0f);
+    const float4 point = v < r.aPointLight.size() ? r.aPointLight[v] : Splat(0.0f);
+    if (r.aHeaders.data() == nullptr) {
+        // No record yet: the sun's and the point lights' light so far, to show.
+        r.aVertexAccumulation[v] = sun + point;
+        return;
+    }
+    if (groupIndex >= r.aHeaders.size()) {
+        return;
+    }
+    const SRayRecordHeader& h = r.aHeaders[groupIndex];
+    if ((h.nFlags & ERayRecord_Lit) == 0) {
+        return;
+    }
+    const SLevelInfo& info = c.info;
+    float4 sky = h.emissive;
+    if ((info.nBakeFlags & ELightBake_Sky) != 0 && info.nSkyLightIndex >= 0 &&
+        std::uint32_t(info.nSkyLightIndex) < r.aLights.size()) {
+        sky = r.aLights[info.nSkyLightIndex].color * h.sky + h.emissive;
+    }
+    r.aVertexAccumulation[v] = (sun + point) + sky;
+}
+
+void BounceGatherGroup(const LightGatherResources& r, std::uint32_t groupIndex) {
+    const SRecordConstants& c = *r.constants;
+    if (groupIndex >= c.nVertexCount || groupIndex >= r.aHeaders.size()) {
+        return;
+    }
+    const SRayRecordHeader& h = r.aHeaders[groupIndex];
+    const std::uint64_t v = std::uint64_t(c.nFirstVertex) + groupIndex;
+    if ((h.nFlags & ERayRecord_Lit) == 0 || (h.nFlags & ERayRecord_Overflow) != 0 ||
+        std::uint64_t(h.nFirstUnit) + RecordUnits(h) > r.aUnits.size()) {
+        return;
+    }
+    const SRecordUnit* unit = r.aUnits.data() + h.nFirstUnit;
+    float4 sum = h.bounce;
+    for (std::uint32_t i = 0; i < h.nScalarCount; ++i, ++unit) {
+        const SSurface& s = r.aSurfaces[r.aVertices[unit->nVertex].nSurfaceIndex];
+        sum += s.albedo * (r.aVertexColors[unit->nVertex] * unit->weight);
+    }
+    for (std::uint32_t i = 0; i < h.nGeneralCount; ++i, unit += 3) {
+        const float4 w = make_float4(unit[0].weight, std::bit_cast<float>(unit[1].nVertex),
+                                     unit[1].weight, std::bit_cast<float>(unit[2].nVertex));
+        sum += w * r.aVertexColors[unit->nVertex];
+    }
+    if (v < r.aVertexColorsWrite.size()) {
+        r.aVertexColorsWrite[v] = sum;
+    }
+    if (v < r.aVertexAccumulation.size()) {
+        r.aVertexAccumulation[v] += sum;
+    }
+}
