@@ -4,7 +4,7 @@
 // one-ray query, and against the fastest of its bulk modes on each level.
 //
 // Usage: veltrane-bench [--full] [--blocks N] [--level NAME] [--no-bake] [--default-bake-only]
-//                       [--anywhere]
+//                       [--anywhere] [--relight]
 //   --full        every vertex of every level, and bakes up to about 100,000 vertices
 //   --blocks N    sampled blocks of 256 vertices per level (default 8)
 //   --level NAME  only that level of the ray and pass tables (rooms-300 … small-10000)
@@ -12,12 +12,15 @@
 //   --default-bake-only  only the default bake with either walk
 //   --anywhere    only the default bake of rooms-300 where it is generated and moved by
 //                 (1000, 700, 300), and the largest change of a corner's light
+//   --relight     only the default bake of rooms-3600 walking each pass against walking once,
+//                 its peak memory, and relights after moving a point light and the sun
 
 #include "Anywhere.h"
 #include "BakeScaling.h"
 #include "EmbreeScene.h"
 #include "PassRates.h"
 #include "RayCompare.h"
+#include "Relight.h"
 #include "SceneArrays.h"
 #include "SettleWorkers.h"
 #include "applib/levelgen/LevelGen.h"
@@ -46,6 +49,7 @@ struct Options {
     bool bake = true;
     bool defaultBakeOnly = false;
     bool anywhere = false;
+    bool relight = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -63,9 +67,11 @@ Options ParseOptions(int argc, char** argv) {
             o.defaultBakeOnly = true;
         } else if (std::strcmp(argv[i], "--anywhere") == 0) {
             o.anywhere = true;
+        } else if (std::strcmp(argv[i], "--relight") == 0) {
+            o.relight = true;
         } else {
             std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
-                                 "[--no-bake] [--default-bake-only] [--anywhere]\n");
+                                 "[--no-bake] [--default-bake-only] [--anywhere] [--relight]\n");
             std::exit(2);
         }
     }
@@ -300,6 +306,10 @@ int main(int argc, char** argv) {
                 options.full ? "every vertex" : "sampled vertex blocks", WalkBuild());
     if (options.defaultBakeOnly) {
         ReportDefaultBakes();
+        return 0;
+    }
+    if (options.relight) {
+        ReportRelight(kDefaultBakeSectors);
         return 0;
     }
     if (options.anywhere) {

@@ -73,6 +73,17 @@ void InterpolateBaseline(const LightingResources& r, const SSurface& s, const fl
     batch_baseline::InterpolateLanes(r, s, xs, ys, zs, out);
 }
 
+LANES_AVX2_BUILD unsigned WeightsAvx2(const LightingResources& r, const SSurface& s,
+                                      const float* xs, const float* ys, const float* zs,
+                                      float* weights, float* sums) {
+    return batch_avx2::WeightLanes(r, s, xs, ys, zs, weights, sums);
+}
+
+unsigned WeightsBaseline(const LightingResources& r, const SSurface& s, const float* xs,
+                         const float* ys, const float* zs, float* weights, float* sums) {
+    return batch_baseline::WeightLanes(r, s, xs, ys, zs, weights, sums);
+}
+
 using TraceRaysFn = void (*)(const LightingResources&, std::int32_t, std::uint32_t, const float3*,
                              const float3*, float3, const std::uint16_t*, SRayPayload*, bool*);
 
@@ -86,6 +97,7 @@ const TraceRaysFn gRecord =
     gAvx2 ? &TraceRaysAvx2<EReflection::Record> : &TraceRaysBaseline<EReflection::Record>;
 
 const auto gInterpolate = gAvx2 ? &InterpolateAvx2 : &InterpolateBaseline;
+const auto gWeights = gAvx2 ? &WeightsAvx2 : &WeightsBaseline;
 
 } // namespace
 
@@ -180,4 +192,46 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
             light[rays[i]] = values[i];
         }
     }
+}
+
+void SurfaceLightWeightsOfPoints(const LightingResources& r, const SSurface& s,
+                                 std::uint32_t points, const float* xs, const float* ys,
+                                 const float* zs, float* weights, bool* some) {
+    constexpr std::uint32_t kLanes = batch_baseline::kWidth;
+    const std::uint32_t count = s.nNumVertices;
+    alignas(32) float px[kLanes], py[kLanes], pz[kLanes], sums[kLanes];
+    for (std::uint32_t i = 0; i < kLanes; ++i) {
+        const std::uint32_t from = i < points ? i : 0; // unused lanes repeat the first point
+        px[i] = xs[from];
+        py[i] = ys[from];
+        pz[i] = zs[from];
+    }
+    float lanes[kLanes * 64];
+    float* wide = count <= 64 ? lanes : new float[std::size_t(count) * kLanes];
+    const unsigned boundary = count > 0 ? gWeights(r, s, px, py, pz, wide, sums) : 0u;
+    for (std::uint32_t i = 0; i < points; ++i) {
+        float* out = weights + std::size_t(i) * count;
+        if (count == 0) {
+            some[i] = false;
+            continue;
+        }
+        if (((boundary >> i) & 1u) != 0) {
+            some[i] = SurfaceLightWeights(r, s, make_float3(xs[i], ys[i], zs[i]), out);
+            continue;
+        }
+        const float sum = sums[i];
+        some[i] = sum >= kLeastWeightSum;
+        if (some[i]) {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                out[k] = wide[std::size_t(k) * kLanes + i] / sum;
+            }
+        }
+    }
+    if (wide != lanes) {
+        delete[] wide;
+    }
+}
+
+void GroupRayKeys(std::uint64_t* keys, std::uint32_t n) {
+    batch_baseline::GroupByHighWord(keys, n);
 }

@@ -52,3 +52,14 @@ private:
     float3 origins_[kRayBatchSize];
     float3 deltas_[kRayBatchSize];
 };
+
+// SurfaceLightWeights at up to eight points of one surface at once (`points` of them):
+// weights[i * nNumVertices + k] for point i and corner k, some[i] false (and its weights not
+// written) when the point gets no light.
+void SurfaceLightWeightsOfPoints(const LightingResources& r, const SSurface& s,
+                                 std::uint32_t points, const float* xs, const float* ys,
+                                 const float* zs, float* weights, bool* some);
+
+// Reorders up to kRayBatchSize keys so that keys with one high word are side by side, each group
+// in the order the keys had, the groups in the order their first keys had.
+void GroupRayKeys(std::uint64_t* keys, std::uint32_t n);

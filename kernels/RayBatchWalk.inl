@@ -22,6 +22,10 @@ using WideMask = std::int32_t __attribute__((vector_size(kWidth * sizeof(std::in
     return v;
 }
 
+[[gnu::always_inline]] inline void Store8(float* values, Wide v) {
+    __builtin_memcpy(values, &v, sizeof v);
+}
+
 // Bit k set when lane k of the mask is set.
 #if RAY_BATCH_AVX2
 [[gnu::always_inline]] inline unsigned Bits8(WideMask m) {
@@ -517,4 +521,40 @@ struct CornerView {
         out[k] = w < kLeastWeightSum ? Splat(0.0f)
                                      : float4{sumX[k] / w, sumY[k] / w, sumZ[k] / w, sumW[k] / w};
     }
+}
+
+// The mean-value weights of the surface's corners at eight points, not yet divided by their sum:
+// weights[k * kWidth + lane] for corner k, sums[lane] their sum. Returns the lanes whose point is
+// at a corner or on an edge, where the weights do not apply.
+[[gnu::always_inline]] inline unsigned WeightLanes(const LightingResources& r, const SSurface& s,
+                                                   const float* xs, const float* ys,
+                                                   const float* zs, float* weights, float* sums) {
+    const std::uint32_t count = s.nNumVertices;
+    const Wide px = Load8(xs), py = Load8(ys), pz = Load8(zs);
+    WideMask boundary{};
+    CornerView first, last, current, next;
+    ViewCorner(r, s.nFirstVertex, px, py, pz, first);
+    ViewCorner(r, s.nFirstVertex + count - 1, px, py, pz, last);
+    const Wide firstEdge = EdgeTerm(last, first, boundary);
+    current = first;
+    Wide edgeBefore = firstEdge;
+    const Wide snap = Splat8(kCornerSnap);
+    Wide weightSum = Splat8(0.0f);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const bool isLast = k + 1 == count;
+        if (isLast) {
+            next = first;
+        } else {
+            ViewCorner(r, s.nFirstVertex + k + 1, px, py, pz, next);
+        }
+        boundary |= current.distance < snap;
+        const Wide edgeAfter = isLast ? firstEdge : EdgeTerm(current, next, boundary);
+        const Wide weight = (edgeBefore + edgeAfter) / current.distance;
+        Store8(weights + std::size_t(k) * kWidth, weight);
+        weightSum += weight;
+        current = next;
+        edgeBefore = edgeAfter;
+    }
+    Store8(sums, weightSum);
+    return Bits8(boundary);
 }

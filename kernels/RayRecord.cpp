@@ -180,17 +180,12 @@ void AddSkyRay(const SVertexWalk& w, float3 d, const SRayPayload& payload, SReco
     }
 }
 
-// What one stopped ray gives every bounce: the light at its hit and at the visible adjoins it
-// crossed on the way (`crossings`, in its order), when the surface that stopped it is visible.
-void AddBounceRay(const SVertexWalk& w, const SRayPayload& payload,
-                  const SAdjoinCrossing* crossings, std::uint32_t crossingCount,
-                  std::vector<float>& weights, WeightFold& fold, SRecordSums& sums) {
+// What the visible adjoins a stopped ray crossed on its way (`crossings`, in its order) give
+// every bounce: their own light, and the light at the crossings.
+void AddCrossings(const SVertexWalk& w, const SAdjoinCrossing* crossings,
+                  std::uint32_t crossingCount, std::vector<float>& weights, WeightFold& fold,
+                  SRecordSums& sums) {
     const LightingResources& r = w.r;
-    const auto hitIndex = std::uint32_t(payload.nHitSurfaceIndex);
-    const SSurface& hit = r.aSurfaces[hitIndex];
-    if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
-        return;
-    }
     for (std::uint32_t i = 0; i < crossingCount; ++i) {
         const SAdjoinCrossing& c = crossings[i];
         const SSurface& s = r.aSurfaces[std::uint32_t(c.nSurface)];
@@ -207,14 +202,55 @@ void AddBounceRay(const SVertexWalk& w, const SRayPayload& payload,
             fold.AddColour(std::uint32_t(c.nSurface), s, weights.data(), albedo * c.attenuation);
         }
     }
-    weights.resize(std::max<std::size_t>(weights.size(), hit.nNumVertices));
-    if (!SurfaceLightWeights(r, hit, payload.hitPos, weights.data())) {
-        return;
+}
+
+// The light at the hits of the rays that stopped on a visible surface, eight rays of one surface
+// at a time; each surface's rays in the order of the set.
+void AddHits(const SVertexWalk& w, const SVertexRays& batch, std::uint32_t count,
+             std::vector<float>& weights, WeightFold& fold) {
+    const LightingResources& r = w.r;
+    std::uint64_t keys[kRayBatchSize];
+    std::uint32_t n = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (batch.stopped[k] &&
+            (r.aSurfaces[std::uint32_t(batch.payloads[k].nHitSurfaceIndex)].nFlags &
+             EGpuSurface_IsVisible) != 0) {
+            keys[n++] =
+                (std::uint64_t(std::uint32_t(batch.payloads[k].nHitSurfaceIndex)) << 32) | k;
+        }
     }
-    if (IsUnit(payload.attenuation)) {
-        fold.AddScalar(hitIndex, hit, weights.data());
-    } else {
-        fold.AddColour(hitIndex, hit, weights.data(), hit.albedo * payload.attenuation);
+    GroupRayKeys(keys, n);
+    constexpr std::uint32_t kLanes = 8;
+    float xs[kLanes], ys[kLanes], zs[kLanes];
+    bool some[kLanes];
+    std::uint32_t rays[kLanes];
+    for (std::uint32_t at = 0; at < n;) {
+        const auto surface = std::uint32_t(keys[at] >> 32);
+        std::uint32_t lanes = 0;
+        for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
+            const auto k = std::uint32_t(keys[at]);
+            rays[lanes] = k;
+            xs[lanes] = batch.payloads[k].hitPos.x;
+            ys[lanes] = batch.payloads[k].hitPos.y;
+            zs[lanes] = batch.payloads[k].hitPos.z;
+            ++lanes;
+        }
+        const SSurface& hit = r.aSurfaces[surface];
+        const std::size_t corners = hit.nNumVertices;
+        weights.resize(std::max(weights.size(), corners * kLanes));
+        SurfaceLightWeightsOfPoints(r, hit, lanes, xs, ys, zs, weights.data(), some);
+        for (std::uint32_t i = 0; i < lanes; ++i) {
+            if (!some[i]) {
+                continue;
+            }
+            const float* ray = weights.data() + i * corners;
+            const float4 attenuation = batch.payloads[rays[i]].attenuation;
+            if (IsUnit(attenuation)) {
+                fold.AddScalar(surface, hit, ray);
+            } else {
+                fold.AddColour(surface, hit, ray, hit.albedo * attenuation);
+            }
+        }
     }
 }
 
@@ -263,10 +299,14 @@ void WalkRaySet(const SVertexWalk& w, std::uint32_t m, bool sky, bool bounce, We
             if (sky) {
                 AddSkyRay(w, batch.directions[k], batch.payloads[k], skySums);
             }
-            if (bounce) {
-                AddBounceRay(w, batch.payloads[k], byRay.data() + rayStart[k],
-                             rayStart[k + 1] - rayStart[k], weights, fold, bounceSums);
+            const SSurface& hit = w.r.aSurfaces[std::uint32_t(batch.payloads[k].nHitSurfaceIndex)];
+            if (bounce && (hit.nFlags & EGpuSurface_IsVisible) != 0) {
+                AddCrossings(w, byRay.data() + rayStart[k], rayStart[k + 1] - rayStart[k], weights,
+                             fold, bounceSums);
             }
+        }
+        if (bounce) {
+            AddHits(w, batch, count, weights, fold);
         }
     }
 }

@@ -79,16 +79,18 @@ float4 InterpolateCornerByCorner(const LightingResources& r, const SSurface& s, 
 constexpr std::uint32_t kLaneCorners = 64;
 
 // The same weights, four at a time, with every lane doing the scalar operations in the same order
-// (the sine and cosine of an edge's angle are symmetric in its two directions, bit for bit); the
-// sums then run corner by corner as before.
-float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, float3 p) {
+// (the sine and cosine of an edge's angle are symmetric in its two directions, bit for bit).
+// False when p is at the polygon's boundary (where the mean-value weights do not apply);
+// otherwise weight[k] is corner k's weight, not yet divided by their sum.
+bool MeanValueWeightsFourAtATime(const LightingResources& r, const SSurface& s, float3 p,
+                                 float* weight) {
     using namespace lanes;
     const std::uint32_t count = s.nNumVertices;
     // Room for the wrapped neighbour and for the last group's unused lanes.
     constexpr std::uint32_t kSize = kLaneCorners + 8;
     alignas(16) float wx[kSize], wy[kSize], wz[kSize];
     alignas(16) float dx[kSize], dy[kSize], dz[kSize], distance[kSize];
-    alignas(16) float edge[kSize]; // edge[k + 1]: corners k and k + 1; edge[0]: the last one
+    alignas(16) float edge[kSize] = {}; // edge[k + 1]: corners k and k + 1; edge[0]: the last
     for (std::uint32_t k = 0; k < count + 4; ++k) {
         const float3 w = CornerPosition(r, s.nFirstVertex + (k < count ? k : 0)) - p;
         wx[k] = w.x;
@@ -124,17 +126,30 @@ float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, flo
         const Lanes acute = sine / (one + cosine), obtuse = (one - cosine) / sine;
         Store(edge + k + 1, cosine >= zero ? acute : obtuse);
     }
-    float4 light;
-    if (atBoundary != 0 && InterpolateAtBoundary(r, s, p, light)) {
-        return light;
+    if (atBoundary != 0) {
+        return false;
     }
     edge[0] = edge[count];
+    for (std::uint32_t k = 0; k < count; ++k) {
+        weight[k] = (edge[k] + edge[k + 1]) / distance[k];
+    }
+    return true;
+}
+
+float4 InterpolateFourAtATime(const LightingResources& r, const SSurface& s, float3 p) {
+    float weight[kLaneCorners];
+    float4 light;
+    if (!MeanValueWeightsFourAtATime(r, s, p, weight)) {
+        if (InterpolateAtBoundary(r, s, p, light)) {
+            return light;
+        }
+        return InterpolateCornerByCorner(r, s, p);
+    }
     float4 sum = Splat(0.0f);
     float weightSum = 0.0f;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const float weight = (edge[k] + edge[k + 1]) / distance[k];
-        sum += r.aVertexColors[s.nFirstVertex + k] * weight;
-        weightSum += weight;
+    for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
+        sum += r.aVertexColors[s.nFirstVertex + k] * weight[k];
+        weightSum += weight[k];
     }
     if (weightSum < kLeastWeightSum) {
         return Splat(0.0f);
@@ -184,6 +199,19 @@ bool SurfaceLightWeights(const LightingResources& r, const SSurface& s, float3 p
     const std::uint32_t count = s.nNumVertices;
     if (count == 0) {
         return false;
+    }
+    if (count <= kLaneCorners && MeanValueWeightsFourAtATime(r, s, p, weights)) {
+        float weightSum = 0.0f;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            weightSum += weights[k];
+        }
+        if (!(weightSum >= kLeastWeightSum)) {
+            return false;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            weights[k] /= weightSum;
+        }
+        return true;
     }
     for (std::uint32_t k = 0; k < count; ++k) {
         weights[k] = 0.0f;
