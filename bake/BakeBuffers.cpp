@@ -1,6 +1,6 @@
 // The arrays of one bake: creation, uploads of word lists, release, and the two ways a kernel
 // is bound and dispatched.
-#include "bake/VeltraneBaker.h"
+#include "bake/BakeRun.h"
 
 #include <cstring>
 
@@ -48,9 +48,9 @@ void Name(GpuBuffer& record, const char* name) {
 
 } // namespace
 
-void CVeltraneBaker::CreateBakeBuffers() {
-    vc::Device* device = m_device.Get();
-    vc::DeviceContext* context = m_context.Get();
+void CBakeRun::CreateBakeBuffers() {
+    vc::Device* device = m_tool.device.Get();
+    vc::DeviceContext* context = m_tool.context.Get();
     const auto S = static_cast<std::uint32_t>(m_census.nTotalSectors);
     const auto L = static_cast<std::uint32_t>(m_census.nTotalLayers);
     const auto F = static_cast<std::uint32_t>(m_census.nTotalSurfaces);
@@ -90,11 +90,11 @@ void CVeltraneBaker::CreateBakeBuffers() {
     }
 }
 
-bool CVeltraneBaker::UploadUintArray(GpuBuffer& record, const std::vector<std::uint32_t>& words,
-                                     const char* name) {
+bool CBakeRun::UploadUintArray(GpuBuffer& record, const std::vector<std::uint32_t>& words,
+                               const char* name) {
     record.Release();
     const auto count = static_cast<std::uint32_t>(words.empty() ? 1 : words.size());
-    if (!CreateStructuredReadOnly(record, m_device.Get(), m_context.Get(), count, 4,
+    if (!CreateStructuredReadOnly(record, m_tool.device.Get(), m_tool.context.Get(), count, 4,
                                   vc::CpuAccess_Read | vc::CpuAccess_Write)) {
         record.Release();
         return false;
@@ -115,7 +115,7 @@ bool CVeltraneBaker::UploadUintArray(GpuBuffer& record, const std::vector<std::u
     return true;
 }
 
-void CVeltraneBaker::ReleaseBakeBuffers() {
+void CBakeRun::ReleaseBakeBuffers() {
     for (GpuBuffer* record :
          {&m_aSectorMasks, &m_aLayerMasks, &m_aSectors, &m_aSurfaces, &m_aVertices, &m_aLights,
           &m_aVertexNormals, &m_aVertexColorsA, &m_aVertexColorsB, &m_aVertexAccumulation,
@@ -126,12 +126,11 @@ void CVeltraneBaker::ReleaseBakeBuffers() {
     m_provisional = {}; // as large as the level's vertices: not kept between bakes
 }
 
-void CVeltraneBaker::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel,
-                                       GpuBuffer& input, GpuBuffer& output,
-                                       GpuBuffer* accumulation) {
-    vc::DeviceContext* context = m_context.Get();
+void CBakeRun::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel, GpuBuffer& input,
+                                 GpuBuffer& output, GpuBuffer* accumulation) {
+    vc::DeviceContext* context = m_tool.context.Get();
     context->CSSetShader(kernel);
-    vc::Buffer* constants = m_levelInfoBuffer.Get();
+    vc::Buffer* constants = m_tool.levelInfoBuffer.Get();
     context->CSSetConstantBuffers(0, 1, &constants);
     vc::ShaderResourceView* const views[8] = {m_aSectorMasks.srv.Get(),   m_aLayerMasks.srv.Get(),
                                               m_aSectors.srv.Get(),       m_aSurfaces.srv.Get(),
@@ -152,10 +151,10 @@ void CVeltraneBaker::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* 
     context->Flush();
 }
 
-void CVeltraneBaker::RunNormalsKernel() {
-    vc::DeviceContext* context = m_context.Get();
-    context->CSSetShader(m_normalsKernel.Get());
-    vc::Buffer* constants = m_levelInfoBuffer.Get();
+void CBakeRun::RunNormalsKernel() {
+    vc::DeviceContext* context = m_tool.context.Get();
+    context->CSSetShader(m_tool.normalsKernel.Get());
+    vc::Buffer* constants = m_tool.levelInfoBuffer.Get();
     context->CSSetConstantBuffers(0, 1, &constants);
     vc::ShaderResourceView* const views[7] = {m_aSectorMasks.srv.Get(),
                                               m_aLayerMasks.srv.Get(),

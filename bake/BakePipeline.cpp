@@ -1,8 +1,8 @@
-// The bake command: undo step, optional cleave, checks, gathering, the passes in their fixed
-// order, write-back and timing.
+// A bake: undo step, optional cleave, checks, gathering, the passes in their fixed order,
+// write-back and timing.
+#include "bake/BakeRun.h"
 #include "bake/BakedLightCheck.h"
 #include "bake/MappedResults.h"
-#include "bake/VeltraneBaker.h"
 #include "host/HostMessage.h"
 
 #include <chrono>
@@ -19,18 +19,22 @@ std::uint32_t GroupsForThreads(std::uint32_t vertices) {
 
 } // namespace
 
-bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
-    m_nBakeFlags = BuildBakeFlags(settings, scope);
-    m_bStop = false;
-    m_bFailed = false;
-    m_bRelit = false;
+CBakeRun::CBakeRun(SBakeTool& tool, std::uint32_t scope, const BakeSettings& settings)
+    : m_nBakeFlags(BuildBakeFlags(settings, scope)), m_tool(tool), m_settings(settings) {}
+
+CBakeRun::~CBakeRun() {
+    ReleaseBakeBuffers();
+}
+
+bool CBakeRun::Run() {
+    const BakeSettings& settings = m_settings;
     if (!OpenUndoStep()) {
         return false;
     }
     // Cleave on bake: the cleave asks first and may end the command; the level is read only
     // afterwards, so the bake lights the cleaved surfaces.
     if (m_nBakeFlags & (ELightBake_AllowLightCleave | ELightBake_AllowSunCleave)) {
-        if (!CleaveShadows(*m_host, m_nBakeFlags, sectorScopeCopy, true, m_ask)) {
+        if (!CleaveShadows(*m_tool.host, m_nBakeFlags, sectorScopeCopy, true, m_tool.ask)) {
             return false;
         }
     }
@@ -44,43 +48,49 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     }
     ThrowIfFailed();
     UploadLevelInfo(settings);
-    m_plan = m_bWalkEachPass ? SRelightPlan{} : PlanRelight(m_kept, m_inputs);
+    m_plan = m_tool.walkEachPass ? SRelightPlan{} : PlanRelight(m_tool.kept, m_inputs);
     m_bRelit = m_plan.walks;
     if (!m_plan.walks) {
-        m_kept.Release(); // before the new record is made, so that two are never held
+        m_tool.kept.Release(); // before the new record is made, so that two are never held
     }
 
-    const std::uint64_t cancelledBefore = m_context->CancelledDispatches();
-    if (m_monitor) {
-        m_context->SetDispatchObserver([this](std::string_view, std::uint64_t done, std::uint64_t) {
-            return ReportGroups(done);
-        });
+    {
+        // The observer reports to this bake: it goes with the passes, however they end.
+        struct Observing {
+            vc::DeviceContext& context;
+            ~Observing() { context.SetDispatchObserver({}); }
+        } observing{*m_tool.context.Get()};
+        if (m_tool.monitor) {
+            m_tool.context->SetDispatchObserver(
+                [this](std::string_view, std::uint64_t done, std::uint64_t) {
+                    return ReportGroups(done);
+                });
+        }
+        RunPasses(settings);
     }
-    RunPasses(settings);
-    m_context->SetDispatchObserver({});
-    m_context->Flush();
+    m_tool.context->Flush();
     ThrowIfFailed();
-    if (PassesCancelled(cancelledBefore)) {
+    if (PassesCancelled()) {
         // What the kept record held may be half replaced: the next bake walks again.
-        m_kept.Release();
+        m_tool.kept.Release();
         return false;
     }
     try {
         WriteBack();
     } catch (...) {
         ReleaseBakeBuffers();
-        m_kept.Release();
+        m_tool.kept.Release();
         throw;
     }
     ThrowIfFailed();
-    if (!m_bWalkEachPass) {
-        m_kept.valid = true;
-        m_kept.inputs = std::move(m_inputs);
-        m_kept.blocks = std::move(m_blocks);
-        m_kept.sunLight = m_aSunLight;
-        m_kept.pointLight = m_aPointLight;
+    if (!m_tool.walkEachPass) {
+        m_tool.kept.valid = true;
+        m_tool.kept.inputs = std::move(m_inputs);
+        m_tool.kept.blocks = std::move(m_blocks);
+        m_tool.kept.sunLight = m_aSunLight;
+        m_tool.kept.pointLight = m_aPointLight;
     } else {
-        m_kept.Release();
+        m_tool.kept.Release();
     }
     m_inputs = {};
     ReleaseBakeBuffers();
@@ -88,28 +98,28 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
     return true;
 }
 
-void CVeltraneBaker::Fail(const char* message) {
+void CBakeRun::Fail(const char* message) {
     if (!m_bFailed) {
         m_failure = message;
     }
     m_bFailed = true;
 }
 
-void CVeltraneBaker::ThrowIfFailed() {
+void CBakeRun::ThrowIfFailed() {
     if (!m_bFailed) {
         return;
     }
     // Nothing of a bake whose stage failed is written; its kept record may be half made. The
     // command fails with the reason, which the tool window posts.
     ReleaseBakeBuffers();
-    m_kept.Release();
+    m_tool.kept.Release();
     m_inputs = {};
     m_bFailed = false;
     throw std::runtime_error(m_failure + kNothingWrittenNote);
 }
 
-bool CVeltraneBaker::OpenUndoStep() {
-    IHostEditor& host = *m_host;
+bool CBakeRun::OpenUndoStep() {
+    IHostEditor& host = *m_tool.host;
     if (host.StartUndo(u"Veltrane") < 0) {
         return false;
     }
@@ -121,8 +131,8 @@ bool CVeltraneBaker::OpenUndoStep() {
     return true;
 }
 
-bool CVeltraneBaker::CheckSomethingToBake() {
-    IHostEditor& host = *m_host;
+bool CBakeRun::CheckSomethingToBake() {
+    IHostEditor& host = *m_tool.host;
     m_nQueuedSectors = QueuedSectorCount(host, m_nBakeFlags);
     if (m_nQueuedSectors == 0) {
         PostHostMessage(host, kHostMessage_Info, "No sectors selected for light baking.");
@@ -137,8 +147,8 @@ bool CVeltraneBaker::CheckSomethingToBake() {
     return true;
 }
 
-bool CVeltraneBaker::GatherLevel(const BakeSettings& settings) {
-    IHostEditor& host = *m_host;
+bool CBakeRun::GatherLevel(const BakeSettings& settings) {
+    IHostEditor& host = *m_tool.host;
     m_census = TakeSceneCensus(host);
     if (!m_census.bFitsArrays) {
         // Sizes beyond what the arrays can hold would wrap around and the gathering would write
@@ -154,7 +164,7 @@ bool CVeltraneBaker::GatherLevel(const BakeSettings& settings) {
     std::memset(&header, 0, sizeof header);
     host.GetLevel()->GetLevelHeader(&header, HostMask::kHeaderAll);
     // Only to report a broken master colormap now; the colormap stays cached for the sectors.
-    m_caches.LoadColormap(host, header.masterColormap);
+    m_tool.caches.LoadColormap(host, header.masterColormap);
 
     CreateBakeBuffers();
     UploadSectorMask();
@@ -165,7 +175,7 @@ bool CVeltraneBaker::GatherLevel(const BakeSettings& settings) {
     return true;
 }
 
-void CVeltraneBaker::CorrectFlags() {
+void CBakeRun::CorrectFlags() {
     if (m_lights.nSunLightIndex < 0) {
         m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
     }
@@ -175,14 +185,14 @@ void CVeltraneBaker::CorrectFlags() {
     if ((m_nBakeFlags & ELightBake_Sun) && !SunHasDirection()) {
         // A sun exactly at its anchor (or at the origin without one) has no direction; the sun
         // kernel would write NaN into every lit vertex.
-        PostHostMessage(*m_host, kHostMessage_Warning,
+        PostHostMessage(*m_tool.host, kHostMessage_Warning,
                         "The sun light has no direction (it sits on its anchor); skipping sun "
                         "light.");
         m_nBakeFlags &= ~static_cast<std::uint32_t>(ELightBake_Sun);
     }
 }
 
-void CVeltraneBaker::UploadLevelInfo(const BakeSettings& settings) {
+void CBakeRun::UploadLevelInfo(const BakeSettings& settings) {
     SLevelInfo info{};
     info.nSunLightIndex = m_lights.nSunLightIndex;
     info.nSkyLightIndex = m_lights.nSkyLightIndex;
@@ -196,7 +206,7 @@ void CVeltraneBaker::UploadLevelInfo(const BakeSettings& settings) {
     info.nSkyEmissiveRays = settings.sky_emissive_ray_count;
     info.nIndirectRays = settings.indirect_ray_count;
     info.normalSmoothCos = NormalSmoothCos(settings.normal_smoothing_angle);
-    m_context->UpdateSubresource(m_levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
+    m_tool.context->UpdateSubresource(m_tool.levelInfoBuffer.Get(), 0, nullptr, &info, 0, 0);
     m_inputs.verticesGathered = m_nVerticesGathered;
     m_inputs.bakeFlags = m_nBakeFlags;
     m_inputs.skyEmissiveRays = settings.sky_emissive_ray_count;
@@ -206,37 +216,40 @@ void CVeltraneBaker::UploadLevelInfo(const BakeSettings& settings) {
     m_inputs.anchorLight = m_lights.nAnchorLightIndex;
 }
 
-bool CVeltraneBaker::PassesCancelled(std::uint64_t cancelledBefore) {
-    if (!StopRequested() && m_context->CancelledDispatches() == cancelledBefore) {
+bool CBakeRun::PassesCancelled() {
+    // The one stop signal: set when the host's monitor answers no, which is also what makes the
+    // device cancel a dispatch.
+    if (!StopRequested()) {
         return false;
     }
     // The host stopped a pass: the results are incomplete, so none of them is written.
     ReleaseBakeBuffers();
-    PostHostMessage(*m_host, kHostMessage_Warning, "Light bake cancelled. No light was written.");
+    PostHostMessage(*m_tool.host, kHostMessage_Warning,
+                    "Light bake cancelled. No light was written.");
     return true;
 }
 
-void CVeltraneBaker::PostTiming(std::chrono::steady_clock::time_point start) {
+void CBakeRun::PostTiming(std::chrono::steady_clock::time_point start) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - start);
     const float seconds = static_cast<float>(elapsed.count()) / 1e9f;
-    PostHostMessage(*m_host, kHostMessage_Info, "Finished light bake in %g seconds.",
+    PostHostMessage(*m_tool.host, kHostMessage_Info, "Finished light bake in %g seconds.",
                     static_cast<double>(seconds));
 }
 
-void CVeltraneBaker::UploadSectorMask() {
+void CBakeRun::UploadSectorMask() {
     ScopedMap map(m_aSectorMasks, vc::MapType::Write);
     if (!map) {
         Fail("Failed to map selection bitmask buffer for upload.");
         return;
     }
     std::vector<std::uint32_t> words =
-        BuildSectorScopeBits(*m_host, m_nBakeFlags, m_census.nTotalSectors);
+        BuildSectorScopeBits(*m_tool.host, m_nBakeFlags, m_census.nTotalSectors);
     std::memcpy(map.As<std::uint32_t>(), words.data(), words.size() * sizeof(std::uint32_t));
     m_inputs.sectorMasks = std::move(words);
 }
 
-void CVeltraneBaker::UploadLayerMask() {
+void CBakeRun::UploadLayerMask() {
     ScopedMap map(m_aLayerMasks, vc::MapType::Write);
     if (!map) {
         if (m_census.nTotalLayers > 0) {
@@ -245,13 +258,13 @@ void CVeltraneBaker::UploadLayerMask() {
         m_inputs.layerMasks.clear();
         return;
     }
-    WriteLayerMask(*m_host, m_nBakeFlags, m_census.nTotalLayers, map.As<std::uint32_t>());
+    WriteLayerMask(*m_tool.host, m_nBakeFlags, m_census.nTotalLayers, map.As<std::uint32_t>());
     const std::uint32_t* words = map.As<const std::uint32_t>();
     m_inputs.layerMasks.assign(words,
                                words + BitSetWordCount(std::uint32_t(m_census.nTotalLayers)));
 }
 
-void CVeltraneBaker::UploadLights() {
+void CBakeRun::UploadLights() {
     m_lights = SpecialLights{};
     ScopedMap map(m_aLights, vc::MapType::Write);
     if (!map) {
@@ -261,12 +274,12 @@ void CVeltraneBaker::UploadLights() {
         m_inputs.lights.clear();
         return;
     }
-    m_lights = ConvertLights(*m_host, m_nBakeFlags, m_census.nTotalLights, map.As<SLight>());
+    m_lights = ConvertLights(*m_tool.host, m_nBakeFlags, m_census.nTotalLights, map.As<SLight>());
     const SLight* lights = map.As<const SLight>();
     m_inputs.lights.assign(lights, lights + m_census.nTotalLights);
 }
 
-void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
+void CBakeRun::UploadGeometry(const BakeSettings& settings) {
     m_nVerticesGathered = 0;
     const bool smoothing = settings.normal_smoothing_angle > 0;
     AdjacencyInput adjacency;
@@ -282,8 +295,8 @@ void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
         }
         const GeometryArrays arrays{sectors.As<SSector>(), surfaces.As<SSurface>(),
                                     vertices.As<SVertex>(), normals.As<int4>()};
-        m_nVerticesGathered = ConvertGeometry(*m_host, m_census, m_nBakeFlags, m_caches, arrays,
-                                              smoothing ? &adjacency : nullptr)
+        m_nVerticesGathered = ConvertGeometry(*m_tool.host, m_census, m_nBakeFlags, m_tool.caches,
+                                              arrays, smoothing ? &adjacency : nullptr)
                                   .nVerticesWritten;
         const auto copy = [](auto& to, const ScopedMap& from, std::int32_t count) {
             using T = typename std::remove_reference_t<decltype(to)>::value_type;
@@ -300,11 +313,11 @@ void CVeltraneBaker::UploadGeometry(const BakeSettings& settings) {
     }
 }
 
-void CVeltraneBaker::UploadNeighborLists(AdjacencyInput& adjacency) {
+void CBakeRun::UploadNeighborLists(AdjacencyInput& adjacency) {
     if (adjacency.vertices.size() != static_cast<std::size_t>(m_census.nTotalVertices)) {
         // A vertex the host could not give is left out of the bake; only the smoothing, which
         // needs every vertex, is skipped.
-        PostHostMessage(*m_host, kHostMessage_Error,
+        PostHostMessage(*m_tool.host, kHostMessage_Error,
                         "Generated vertex count does not match the geometry buffers.");
         return;
     }
@@ -324,12 +337,12 @@ void CVeltraneBaker::UploadNeighborLists(AdjacencyInput& adjacency) {
     }
 }
 
-bool CVeltraneBaker::SunHasDirection() {
+bool CBakeRun::SunHasDirection() {
     // The same direction the sun kernel computes, from the host's light positions.
     const auto position = [this](std::int32_t index) {
         HostLightRecord record;
         std::memset(&record, 0, sizeof record);
-        m_host->GetLevel()->GetLight(index, &record, HostMask::kLightPosition);
+        m_tool.host->GetLevel()->GetLight(index, &record, HostMask::kLightPosition);
         return make_float3(static_cast<float>(record.position[0]),
                            static_cast<float>(record.position[1]),
                            static_cast<float>(record.position[2]));
@@ -342,7 +355,7 @@ bool CVeltraneBaker::SunHasDirection() {
     return std::isfinite(unit.x) && std::isfinite(unit.y) && std::isfinite(unit.z);
 }
 
-void CVeltraneBaker::RunPassesWalkingEachPass(const BakeSettings& settings) {
+void CBakeRun::RunPassesWalkingEachPass(const BakeSettings& settings) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     const std::uint32_t flags = m_nBakeFlags;
     const std::uint64_t lights = static_cast<std::uint64_t>(m_census.nTotalLights);
@@ -357,12 +370,12 @@ void CVeltraneBaker::RunPassesWalkingEachPass(const BakeSettings& settings) {
     }
     if ((flags & ELightBake_Sun) && !StopRequested()) {
         BeginPass("sun", "sun", "rays", 256, V);
-        RunLightingKernel(GroupsForThreads(V), m_sunKernel.Get(), *input, *output);
+        RunLightingKernel(GroupsForThreads(V), m_tool.sunKernel.Get(), *input, *output);
         EndPass(true);
     }
     if ((flags & ELightBake_Lights) && !StopRequested()) {
         BeginPass("lights", "point lights", "rays", lights, V * lights);
-        RunLightingKernel(V, m_lightKernel.Get(), *input, *output);
+        RunLightingKernel(V, m_tool.lightKernel.Get(), *input, *output);
         EndPass(true);
     }
     // A pass without rays has nothing to average: it is not run rather than dividing by zero.
@@ -370,13 +383,13 @@ void CVeltraneBaker::RunPassesWalkingEachPass(const BakeSettings& settings) {
         !StopRequested()) {
         const auto rays = static_cast<std::uint64_t>(settings.sky_emissive_ray_count);
         BeginPass("sky", "sky and emissive", "rays", rays, V * rays);
-        RunLightingKernel(V, m_skyEmissiveKernel.Get(), *input, *output);
+        RunLightingKernel(V, m_tool.skyEmissiveKernel.Get(), *input, *output);
         EndPass(true);
     }
     if ((flags & ELightBake_Indirect) && settings.indirect_ray_count > 0) {
         if (m_aVertexColorsA.buffer && m_aVertexAccumulation.buffer) {
-            m_context->CopyResource(m_aVertexColorsA.buffer.Get(),
-                                    m_aVertexAccumulation.buffer.Get());
+            m_tool.context->CopyResource(m_aVertexColorsA.buffer.Get(),
+                                         m_aVertexAccumulation.buffer.Get());
         }
         const float zero[4] = {0, 0, 0, 0};
         const auto rays = static_cast<std::uint64_t>(settings.indirect_ray_count);
@@ -387,21 +400,21 @@ void CVeltraneBaker::RunPassesWalkingEachPass(const BakeSettings& settings) {
                           std::to_string(bounces),
                       "rays", rays, V * rays);
             if (output->uav) {
-                m_context->ClearUnorderedAccessViewFloat(output->uav.Get(), zero);
+                m_tool.context->ClearUnorderedAccessViewFloat(output->uav.Get(), zero);
             }
-            RunLightingKernel(V, m_indirectKernel.Get(), *input, *output);
+            RunLightingKernel(V, m_tool.indirectKernel.Get(), *input, *output);
             std::swap(input, output);
             EndPass(true);
         }
     }
     if (!StopRequested()) {
         BeginPass("ambient", "ambient lights", "vertices", 1, V);
-        RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
+        RunLightingKernel(V, m_tool.ambientKernel.Get(), *input, *output);
         EndPass(true);
     }
 }
 
-void CVeltraneBaker::WriteBack() {
+void CBakeRun::WriteBack() {
     const MappedResults results(m_aVertexAccumulation, m_aVertices, m_aSectors, m_aSurfaces,
                                 m_aLayerMasks, m_aSectorMasks);
     if (!results.Complete(m_census)) {
@@ -413,14 +426,10 @@ void CVeltraneBaker::WriteBack() {
     // the command fails with the reason (the tool window posts it).
     // Mapped for writing as the masks are: the array is only read (it allows no read map).
     ScopedMap lights(m_aLights, vc::MapType::Write);
-    const std::string fault = FindNonFiniteBakedLight(*m_host, in, lights.As<const SLight>(),
+    const std::string fault = FindNonFiniteBakedLight(*m_tool.host, in, lights.As<const SLight>(),
                                                       lights ? m_census.nTotalLights : 0);
     if (!fault.empty()) {
         throw std::runtime_error(fault);
     }
-    WriteBakedLight(*m_host, in);
-}
-
-void CVeltraneBaker::CleaveAll() {
-    RunCleaveAll(*m_host, m_nBakeFlags, sectorScopeCopy);
+    WriteBakedLight(*m_tool.host, in);
 }

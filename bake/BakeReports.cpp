@@ -1,13 +1,13 @@
 // What a bake tells the host's monitor: each pass with its work in the units people count (rays
 // or vertices rather than thread groups), and when a pass ends, the light so far as the
 // write-back would store it. Either answer may stop the bake.
+#include "bake/BakeRun.h"
 #include "bake/MappedResults.h"
-#include "bake/VeltraneBaker.h"
 
 #include <algorithm>
 
-void CVeltraneBaker::BeginPass(const char* key, std::string name, const char* unit,
-                               std::uint64_t perGroup, std::uint64_t total) {
+void CBakeRun::BeginPass(const char* key, std::string name, const char* unit,
+                         std::uint64_t perGroup, std::uint64_t total) {
     m_pass.key = key;
     m_pass.name = std::move(name);
     m_pass.unit = unit;
@@ -16,20 +16,20 @@ void CVeltraneBaker::BeginPass(const char* key, std::string name, const char* un
     m_pass.groupsBefore = 0;
 }
 
-bool CVeltraneBaker::ReportGroups(std::uint64_t groupsDone) {
+bool CBakeRun::ReportGroups(std::uint64_t groupsDone) {
     // The last group of a pass that runs 256 vertices a group may be short.
     const std::uint64_t done =
         std::min((m_pass.groupsBefore + groupsDone) * m_pass.perGroup, m_pass.total);
     const HostPassProgress progress{m_pass.key.c_str(), m_pass.name.c_str(), m_pass.unit, done,
                                     m_pass.total};
-    if (!m_monitor->OnPassProgress(progress)) {
+    if (!m_tool.monitor->OnPassProgress(progress)) {
         m_bStop = true;
     }
     return !StopRequested();
 }
 
-void CVeltraneBaker::EndPass(bool showLight) {
-    if (!m_monitor || !showLight || StopRequested()) {
+void CBakeRun::EndPass(bool showLight) {
+    if (!m_tool.monitor || !showLight || StopRequested()) {
         return;
     }
     {
@@ -41,8 +41,8 @@ void CVeltraneBaker::EndPass(bool showLight) {
         CollectBakedLight(results.Inputs(m_census, m_nVerticesGathered, m_nBakeFlags),
                           m_provisional);
     }
-    if (!m_monitor->OnProvisionalLight(m_pass.key.c_str(), m_provisional.data(),
-                                       static_cast<std::int32_t>(m_provisional.size()))) {
+    if (!m_tool.monitor->OnProvisionalLight(m_pass.key.c_str(), m_provisional.data(),
+                                            static_cast<std::int32_t>(m_provisional.size()))) {
         m_bStop = true;
     }
 }

@@ -1,7 +1,7 @@
 // The passes of a bake that walks each ray once: the sun and the point lights into arrays of their
 // own, the record of every vertex's walks, then the direct light and every bounce gathered from
 // it. A relight runs the same passes, skipping what the kept record already holds.
-#include "bake/VeltraneBaker.h"
+#include "bake/BakeRun.h"
 #include "host/HostMessage.h"
 #include "kernels/RayRecord.h"
 
@@ -38,12 +38,12 @@ void Clear(vc::DeviceContext* context, GpuBuffer& record) {
 
 } // namespace
 
-std::string CVeltraneBaker::PassName(std::string name) const {
-    return m_plan.walks ? "relight: " + name : name;
+std::string CBakeRun::PassName(std::string name) const {
+    return m_plan.walks ? "Relight: " + name : name;
 }
 
-void CVeltraneBaker::UploadRecordConstants(std::uint32_t first, std::uint32_t count,
-                                           std::uint32_t pageUnits) {
+void CBakeRun::UploadRecordConstants(std::uint32_t first, std::uint32_t count,
+                                     std::uint32_t pageUnits) {
     SRecordConstants constants{};
     constants.info.nSunLightIndex = m_lights.nSunLightIndex;
     constants.info.nSkyLightIndex = m_lights.nSkyLightIndex;
@@ -59,11 +59,12 @@ void CVeltraneBaker::UploadRecordConstants(std::uint32_t first, std::uint32_t co
     constants.nFirstVertex = first;
     constants.nVertexCount = count;
     constants.nPageUnits = pageUnits;
-    m_context->UpdateSubresource(m_recordConstantsBuffer.Get(), 0, nullptr, &constants, 0, 0);
+    m_tool.context->UpdateSubresource(m_tool.recordConstantsBuffer.Get(), 0, nullptr, &constants, 0,
+                                      0);
 }
 
-void CVeltraneBaker::ShowDirectLightSoFar() {
-    if (m_monitor == nullptr || StopRequested() || m_bFailed) {
+void CBakeRun::ShowDirectLightSoFar() {
+    if (m_tool.monitor == nullptr || StopRequested() || m_bFailed) {
         EndPass(false);
         return;
     }
@@ -71,34 +72,35 @@ void CVeltraneBaker::ShowDirectLightSoFar() {
     SRecordBlock all;
     all.count = static_cast<std::uint32_t>(m_nVerticesGathered);
     m_pass.groupsBefore = all.count;
-    RunGather(m_directKernel.Get(), all, nullptr, nullptr);
+    RunGather(m_tool.directKernel.Get(), all, nullptr, nullptr);
     EndPass(true);
 }
 
-void CVeltraneBaker::RunSunPass(const SRelightPlan& plan) {
+void CBakeRun::RunSunPass(const SRelightPlan& plan) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
-    if (plan.sun && m_kept.sunLight.buffer) {
-        m_aSunLight = m_kept.sunLight;
+    if (plan.sun && m_tool.kept.sunLight.buffer) {
+        m_aSunLight = m_tool.kept.sunLight;
         return;
     }
-    if (!CreateArray(m_aSunLight, m_device.Get(), m_context.Get(), V, sizeof(float4), true)) {
+    if (!CreateArray(m_aSunLight, m_tool.device.Get(), m_tool.context.Get(), V, sizeof(float4),
+                     true)) {
         Fail("Failed to create the sun light buffer.");
         return;
     }
-    Clear(m_context.Get(), m_aSunLight);
+    Clear(m_tool.context.Get(), m_aSunLight);
     if ((m_nBakeFlags & ELightBake_Sun) != 0 && !StopRequested()) {
         BeginPass("sun", PassName("sun"), "rays", 256, V);
-        RunLightingKernel((V + 255) / 256, m_sunKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
-                          &m_aSunLight);
+        RunLightingKernel((V + 255) / 256, m_tool.sunKernel.Get(), m_aVertexColorsA,
+                          m_aVertexColorsB, &m_aSunLight);
         ShowDirectLightSoFar();
     }
 }
 
-void CVeltraneBaker::RunPointLightPass(const SRelightPlan& plan) {
+void CBakeRun::RunPointLightPass(const SRelightPlan& plan) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     const std::uint64_t lights = static_cast<std::uint64_t>(m_census.nTotalLights);
-    if (plan.point && m_kept.pointLight.buffer) {
-        m_aPointLight = m_kept.pointLight;
+    if (plan.point && m_tool.kept.pointLight.buffer) {
+        m_aPointLight = m_tool.kept.pointLight;
         if (plan.pointVertices.empty() || StopRequested()) {
             return;
         }
@@ -120,26 +122,27 @@ void CVeltraneBaker::RunPointLightPass(const SRelightPlan& plan) {
             return;
         }
         BeginPass("lights", PassName("point lights"), "rays", lights, count * lights);
-        RunLightingKernel(count, m_lightKernel.Get(), list, m_aVertexColorsB, &m_aPointLight);
+        RunLightingKernel(count, m_tool.lightKernel.Get(), list, m_aVertexColorsB, &m_aPointLight);
         ShowDirectLightSoFar();
         return;
     }
-    if (!CreateArray(m_aPointLight, m_device.Get(), m_context.Get(), V, sizeof(float4), true)) {
+    if (!CreateArray(m_aPointLight, m_tool.device.Get(), m_tool.context.Get(), V, sizeof(float4),
+                     true)) {
         Fail("Failed to create the point light buffer.");
         return;
     }
-    Clear(m_context.Get(), m_aPointLight);
+    Clear(m_tool.context.Get(), m_aPointLight);
     if ((m_nBakeFlags & ELightBake_Lights) != 0 && !StopRequested()) {
         BeginPass("lights", PassName("point lights"), "rays", lights, V * lights);
-        RunLightingKernel(V, m_lightKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
+        RunLightingKernel(V, m_tool.lightKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
                           &m_aPointLight);
         ShowDirectLightSoFar();
     }
 }
 
-bool CVeltraneBaker::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
-    vc::Device* device = m_device.Get();
-    vc::DeviceContext* context = m_context.Get();
+bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
+    vc::Device* device = m_tool.device.Get();
+    vc::DeviceContext* context = m_tool.context.Get();
     GpuBuffer headers;
     GpuBuffer pages;
     for (;;) {
@@ -152,8 +155,8 @@ bool CVeltraneBaker::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) 
         headers.buffer->SetDebugName("aRayRecordHeaders");
         pages.buffer->SetDebugName("aRayRecordPages");
         UploadRecordConstants(block.first, block.count, pageUnits);
-        context->CSSetShader(m_recordKernel.Get());
-        vc::Buffer* constants = m_recordConstantsBuffer.Get();
+        context->CSSetShader(m_tool.recordKernel.Get());
+        vc::Buffer* constants = m_tool.recordConstantsBuffer.Get();
         context->CSSetConstantBuffers(0, 1, &constants);
         vc::ShaderResourceView* const views[7] = {
             m_aSectorMasks.srv.Get(),  m_aLayerMasks.srv.Get(), m_aSectors.srv.Get(),
@@ -225,7 +228,7 @@ bool CVeltraneBaker::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) 
     }
 }
 
-void CVeltraneBaker::RecordWalks(const BakeSettings& settings) {
+void CBakeRun::RecordWalks(const BakeSettings& settings) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     const std::uint32_t flags = m_nBakeFlags;
     const bool sky =
@@ -254,12 +257,12 @@ void CVeltraneBaker::RecordWalks(const BakeSettings& settings) {
     }
 }
 
-void CVeltraneBaker::RunGather(vc::ComputeShader* kernel, const SRecordBlock& block,
-                               GpuBuffer* input, GpuBuffer* output) {
-    vc::DeviceContext* context = m_context.Get();
+void CBakeRun::RunGather(vc::ComputeShader* kernel, const SRecordBlock& block, GpuBuffer* input,
+                         GpuBuffer* output) {
+    vc::DeviceContext* context = m_tool.context.Get();
     UploadRecordConstants(block.first, block.count, 0);
     context->CSSetShader(kernel);
-    vc::Buffer* constants = m_recordConstantsBuffer.Get();
+    vc::Buffer* constants = m_tool.recordConstantsBuffer.Get();
     context->CSSetConstantBuffers(0, 1, &constants);
     vc::ShaderResourceView* const views[8] = {
         block.headers.srv.Get(), block.units.srv.Get(),
@@ -275,8 +278,8 @@ void CVeltraneBaker::RunGather(vc::ComputeShader* kernel, const SRecordBlock& bl
     context->Flush();
 }
 
-void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
-    if (m_bWalkEachPass) {
+void CBakeRun::RunPasses(const BakeSettings& settings) {
+    if (m_tool.walkEachPass) {
         m_plan = {};
         RunPassesWalkingEachPass(settings);
         return;
@@ -294,7 +297,7 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
         return;
     }
     if (m_plan.walks) {
-        m_blocks = m_kept.blocks;
+        m_blocks = m_tool.kept.blocks;
         BeginPass("sky", PassName("sky and emissive"), "vertices", 1, V);
     } else {
         m_blocks.clear();
@@ -306,7 +309,7 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
     // The direct light, gathered with the sky's and the emissive surfaces' from the record.
     for (const SRecordBlock& block : m_blocks) {
         m_pass.groupsBefore = V; // the pass's work is done; the gather only reports its end
-        RunGather(m_directKernel.Get(), block, nullptr, nullptr);
+        RunGather(m_tool.directKernel.Get(), block, nullptr, nullptr);
     }
     EndPass(true);
 
@@ -314,8 +317,8 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
     GpuBuffer* output = &m_aVertexColorsB;
     if ((m_nBakeFlags & ELightBake_Indirect) && settings.indirect_ray_count > 0) {
         if (m_aVertexColorsA.buffer && m_aVertexAccumulation.buffer) {
-            m_context->CopyResource(m_aVertexColorsA.buffer.Get(),
-                                    m_aVertexAccumulation.buffer.Get());
+            m_tool.context->CopyResource(m_aVertexColorsA.buffer.Get(),
+                                         m_aVertexAccumulation.buffer.Get());
         }
         const std::int32_t bounces = settings.indirect_bounces;
         for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
@@ -323,10 +326,10 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
                       PassName("indirect light, bounce " + std::to_string(bounce) + " of " +
                                std::to_string(bounces)),
                       "vertices", 1, V);
-            Clear(m_context.Get(), *output);
+            Clear(m_tool.context.Get(), *output);
             for (const SRecordBlock& block : m_blocks) {
                 m_pass.groupsBefore = block.first;
-                RunGather(m_bounceKernel.Get(), block, input, output);
+                RunGather(m_tool.bounceKernel.Get(), block, input, output);
             }
             std::swap(input, output);
             EndPass(true);
@@ -334,7 +337,7 @@ void CVeltraneBaker::RunPasses(const BakeSettings& settings) {
     }
     if (!StopRequested()) {
         BeginPass("ambient", PassName("ambient lights"), "vertices", 1, V);
-        RunLightingKernel(V, m_ambientKernel.Get(), *input, *output);
+        RunLightingKernel(V, m_tool.ambientKernel.Get(), *input, *output);
         EndPass(true);
     }
 }

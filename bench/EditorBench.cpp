@@ -2,7 +2,8 @@
 // frames per second while orbiting the demo level and generated levels, the window during a
 // whole bake and a cleave of a generated level, and (--bake-only) the editor's "Bake All" against
 // `veltrane bake` on the same generated levels, alternating, best of two, and (--auto-bake) the
-// time from letting go of a dragged light to its baked light on screen, with Auto bake on.
+// time from letting go of a dragged light to its baked light on screen, with Auto bake on, on the
+// demo and on a generated level of 3,600 rooms baked once before (where Auto bake relights).
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/veltrane-editor-bench [--frames N]
 //       [--no-bake | --bake-only | --auto-bake]
@@ -12,6 +13,7 @@
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
 #include "refhost/levelfile/LevelFile.h"
+#include "scene/SceneRecords.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"
 
@@ -213,25 +215,41 @@ void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseBu
     QApplication::sendEvent(widget, &event);
 }
 
-// Drags the demo's first light back and forth with Auto bake on (the demo's own settings) and
-// times each release to the first frame that shows the finished bake.
-int MeasureAutoBake(const std::filesystem::path& folder) {
-    std::string error;
-    if (!WriteDemoProject(folder / "demo", &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+// Drags a light back and forth with Auto bake on and times each release to the first frame that
+// shows the finished bake; returns the median of four drags. A generated level is baked once
+// first and its light's room framed, as a lighting artist works; the demo is not.
+std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::path& level,
+                                      bool generated) {
     editor::MainWindow window(editor::MainWindow::Mode::Scripted, editor::DefaultPluginPath());
     window.resize(1280, 800);
     window.show();
-    if (!window.OpenLevel(folder / "demo" / "demo.level.json")) {
-        return 1;
+    if (!window.OpenLevel(level)) {
+        return std::nullopt;
     }
     Settle();
     window.InvokePlugin(); // the tool window is up, as it is while someone lights a level
     Settle();
-    window.SetAutoBake(true);
+    std::size_t index = 0;
     editor::LevelView& view = window.View();
+    if (generated) {
+        qobject_cast<QPushButton*>(window.ToolWindow()->WidgetFor(IDC_BAKE_ALL))->click();
+        Settle();
+        const std::vector<RefLight>& lights = window.Document().Level().lights;
+        index = lights.size() / 2;
+        constexpr std::uint32_t kNotPoint =
+            ELight_Sun | ELight_Sky | ELight_Anchor | ELight_Ambient;
+        while (index < lights.size() && (lights[index].flags & kNotPoint) != 0) {
+            ++index; // a point light
+        }
+        if (index == lights.size()) {
+            return std::nullopt;
+        }
+        const Vec3d p = lights[index].position;
+        const int sector = window.Document().Host().FindSectorAtPoint(p.x, p.y, p.z);
+        view.FrameSectors({sector});
+        Settle();
+    }
+    window.SetAutoBake(true);
     bool ended = false;
     std::uint64_t framesAtEnd = 0;
     QObject::connect(&window, &editor::MainWindow::autoBakeEnded, [&](bool completed) {
@@ -240,7 +258,7 @@ int MeasureAutoBake(const std::filesystem::path& folder) {
     });
     std::vector<double> times;
     for (int drag = 0; drag < 4; ++drag) {
-        const RefLight& light = window.Document().Level().lights[0];
+        const RefLight& light = window.Document().Level().lights[index];
         const QVector3D at(static_cast<float>(light.position.x),
                            static_cast<float>(light.position.y),
                            static_cast<float>(light.position.z));
@@ -260,7 +278,7 @@ int MeasureAutoBake(const std::filesystem::path& folder) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (clock.elapsed() > 600000) {
                 std::fprintf(stderr, "the bake did not end\n");
-                return 1;
+                return std::nullopt;
             }
         }
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -270,15 +288,39 @@ int MeasureAutoBake(const std::filesystem::path& folder) {
                 bake = s;
             }
         }
-        std::printf("drag %d: release to baked light on screen %6.2f s (the bake itself %6.2f s)\n",
-                    drag + 1, seconds, bake.value_or(-1.0));
+        std::printf("%s, drag %d: release to baked light on screen %6.2f s (the bake itself "
+                    "%6.2f s)\n",
+                    name, drag + 1, seconds, bake.value_or(-1.0));
         std::fflush(stdout);
         times.push_back(seconds);
     }
     std::sort(times.begin(), times.end());
-    std::printf("drag release to baked light on screen (demo, Auto bake): best %.2f s, median "
-                "%.2f s\n",
-                times.front(), 0.5 * (times[1] + times[2]));
+    return 0.5 * (times[1] + times[2]);
+}
+
+int MeasureAutoBakes(const std::filesystem::path& folder) {
+    std::string error;
+    if (!WriteDemoProject(folder / "demo", &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::filesystem::path rooms = folder / "rooms-3600" / "rooms-3600.level.json";
+    QProcess generate;
+    generate.start(VELTRANE_CLI_PATH, {"generate", "-o", QString::fromStdString(rooms.string()),
+                                       "--profile", "rooms", "--sectors", "3600", "--seed", "1"});
+    if (!generate.waitForFinished(-1) || generate.exitCode() != 0) {
+        std::fprintf(stderr, "cannot generate rooms-3600\n");
+        return 1;
+    }
+    const std::optional<double> demo =
+        MeasureAutoBake("demo", folder / "demo" / "demo.level.json", false);
+    const std::optional<double> large = MeasureAutoBake("rooms-3600", rooms, true);
+    if (!demo || !large) {
+        return 1;
+    }
+    std::printf("drag release to baked light on screen (demo, Auto bake), median of 4: %.2f s\n",
+                *demo);
+    std::printf("drag released to light on screen (rooms-3600): %.2f s\n", *large);
     return 0;
 }
 
@@ -325,7 +367,7 @@ int main(int argc, char** argv) {
         return CompareBakes(scratch.Path());
     }
     if (options.autoBake) {
-        return MeasureAutoBake(scratch.Path());
+        return MeasureAutoBakes(scratch.Path());
     }
     std::string error;
     if (!WriteDemoProject(scratch.Path() / "demo", &error)) {
