@@ -14,6 +14,7 @@
 //                 (1000, 700, 300), and the largest change of a corner's light
 //   --relight     only the default bake of rooms-3600 walking each pass against walking once,
 //                 its peak memory, and relights after moving a point light and the sun
+//   --sectors N   with --relight: the rooms level of about N sectors instead
 
 #include "Anywhere.h"
 #include "BakeScaling.h"
@@ -50,6 +51,7 @@ struct Options {
     bool defaultBakeOnly = false;
     bool anywhere = false;
     bool relight = false;
+    int sectors = 3600;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -69,9 +71,12 @@ Options ParseOptions(int argc, char** argv) {
             o.anywhere = true;
         } else if (std::strcmp(argv[i], "--relight") == 0) {
             o.relight = true;
+        } else if (std::strcmp(argv[i], "--sectors") == 0 && i + 1 < argc) {
+            o.sectors = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr, "usage: veltrane-bench [--full] [--blocks N] [--level NAME] "
-                                 "[--no-bake] [--default-bake-only] [--anywhere] [--relight]\n");
+                                 "[--no-bake] [--default-bake-only] [--anywhere] [--relight] "
+                                 "[--sectors N]\n");
             std::exit(2);
         }
     }
@@ -309,7 +314,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.relight) {
-        ReportRelight(kDefaultBakeSectors);
+        ReportRelight(options.sectors);
         return 0;
     }
     if (options.anywhere) {

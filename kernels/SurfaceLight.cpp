@@ -200,6 +200,16 @@ bool SurfaceLightWeights(const LightingResources& r, const SSurface& s, float3 p
     if (count == 0) {
         return false;
     }
+    // A ray stopped where it started, at a corner the surface shares with the ray's own, is the
+    // common case at a boundary: looked for first.
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (length(CornerPosition(r, s.nFirstVertex + k) - p) < kCornerSnap) {
+            for (std::uint32_t j = 0; j < count; ++j) {
+                weights[j] = j == k ? 1.0f : 0.0f;
+            }
+            return true;
+        }
+    }
     if (count <= kLaneCorners && MeanValueWeightsFourAtATime(r, s, p, weights)) {
         float weightSum = 0.0f;
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -215,12 +225,6 @@ bool SurfaceLightWeights(const LightingResources& r, const SSurface& s, float3 p
     }
     for (std::uint32_t k = 0; k < count; ++k) {
         weights[k] = 0.0f;
-    }
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (length(CornerPosition(r, s.nFirstVertex + k) - p) < kCornerSnap) {
-            weights[k] = 1.0f;
-            return true;
-        }
     }
     const SCornerView first = ViewCorner(r, s.nFirstVertex, p);
     SCornerView current = first;
