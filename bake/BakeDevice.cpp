@@ -109,5 +109,5 @@ bool CVeltraneBaker::Bake(std::uint32_t scope, const BakeSettings& settings) {
 }
 
 void CVeltraneBaker::CleaveAll() {
-    RunCleaveAll(*m_tool.host, m_nBakeFlags, sectorScopeCopy);
+    RunCleaveAll(*m_tool.host, m_nBakeFlags, sectorScopeCopy, m_tool.monitor);
 }

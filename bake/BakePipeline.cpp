@@ -34,7 +34,13 @@ bool CBakeRun::Run() {
     // Cleave on bake: the cleave asks first and may end the command; the level is read only
     // afterwards, so the bake lights the cleaved surfaces.
     if (m_nBakeFlags & (ELightBake_AllowLightCleave | ELightBake_AllowSunCleave)) {
-        if (!CleaveShadows(*m_tool.host, m_nBakeFlags, sectorScopeCopy, true, m_tool.ask)) {
+        const CleaveEnd cleave = CleaveShadows(*m_tool.host, m_nBakeFlags, sectorScopeCopy, true,
+                                               m_tool.ask, m_tool.monitor);
+        if (cleave == CleaveEnd::Stopped) {
+            PostHostMessage(*m_tool.host, kHostMessage_Warning,
+                            "Light bake cancelled. No light was written.");
+        }
+        if (cleave != CleaveEnd::Done) {
             return false;
         }
     }
@@ -364,17 +370,17 @@ void CBakeRun::RunPassesWalkingEachPass(const BakeSettings& settings) {
 
     if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
         const auto all = static_cast<std::uint64_t>(m_census.nTotalVertices);
-        BeginPass("normals", "vertex normals", "vertices", 256, all);
+        BeginPass(HostPassKey::kNormals, "vertex normals", "vertices", 256, all);
         RunNormalsKernel();
         EndPass(false);
     }
     if ((flags & ELightBake_Sun) && !StopRequested()) {
-        BeginPass("sun", "sun", "rays", 256, V);
+        BeginPass(HostPassKey::kSun, "sun", "rays", 256, V);
         RunLightingKernel(GroupsForThreads(V), m_tool.sunKernel.Get(), *input, *output);
         EndPass(true);
     }
     if ((flags & ELightBake_Lights) && !StopRequested()) {
-        BeginPass("lights", "point lights", "rays", lights, V * lights);
+        BeginPass(HostPassKey::kLights, "point lights", "rays", lights, V * lights);
         RunLightingKernel(V, m_tool.lightKernel.Get(), *input, *output);
         EndPass(true);
     }
@@ -382,7 +388,7 @@ void CBakeRun::RunPassesWalkingEachPass(const BakeSettings& settings) {
     if ((flags & (ELightBake_Sky | ELightBake_Emissive)) && settings.sky_emissive_ray_count > 0 &&
         !StopRequested()) {
         const auto rays = static_cast<std::uint64_t>(settings.sky_emissive_ray_count);
-        BeginPass("sky", "sky and emissive", "rays", rays, V * rays);
+        BeginPass(HostPassKey::kSky, "sky and emissive", "rays", rays, V * rays);
         RunLightingKernel(V, m_tool.skyEmissiveKernel.Get(), *input, *output);
         EndPass(true);
     }
@@ -395,7 +401,7 @@ void CBakeRun::RunPassesWalkingEachPass(const BakeSettings& settings) {
         const auto rays = static_cast<std::uint64_t>(settings.indirect_ray_count);
         const std::int32_t bounces = settings.indirect_bounces;
         for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
-            BeginPass(("bounce" + std::to_string(bounce)).c_str(),
+            BeginPass(HostPassKey::Bounce(bounce).c_str(),
                       "indirect light, bounce " + std::to_string(bounce) + " of " +
                           std::to_string(bounces),
                       "rays", rays, V * rays);
@@ -408,7 +414,7 @@ void CBakeRun::RunPassesWalkingEachPass(const BakeSettings& settings) {
         }
     }
     if (!StopRequested()) {
-        BeginPass("ambient", "ambient lights", "vertices", 1, V);
+        BeginPass(HostPassKey::kAmbient, "ambient lights", "vertices", 1, V);
         RunLightingKernel(V, m_tool.ambientKernel.Get(), *input, *output);
         EndPass(true);
     }

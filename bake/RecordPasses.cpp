@@ -89,7 +89,7 @@ void CBakeRun::RunSunPass(const SRelightPlan& plan) {
     }
     Clear(m_tool.context.Get(), m_aSunLight);
     if ((m_nBakeFlags & ELightBake_Sun) != 0 && !StopRequested()) {
-        BeginPass("sun", PassName("sun"), "rays", 256, V);
+        BeginPass(HostPassKey::kSun, PassName("sun"), "rays", 256, V);
         RunLightingKernel((V + 255) / 256, m_tool.sunKernel.Get(), m_aVertexColorsA,
                           m_aVertexColorsB, &m_aSunLight);
         ShowDirectLightSoFar();
@@ -121,7 +121,7 @@ void CBakeRun::RunPointLightPass(const SRelightPlan& plan) {
             Fail("Failed to upload the vertices to relight.");
             return;
         }
-        BeginPass("lights", PassName("point lights"), "rays", lights, count * lights);
+        BeginPass(HostPassKey::kLights, PassName("point lights"), "rays", lights, count * lights);
         RunLightingKernel(count, m_tool.lightKernel.Get(), list, m_aVertexColorsB, &m_aPointLight);
         ShowDirectLightSoFar();
         return;
@@ -133,7 +133,7 @@ void CBakeRun::RunPointLightPass(const SRelightPlan& plan) {
     }
     Clear(m_tool.context.Get(), m_aPointLight);
     if ((m_nBakeFlags & ELightBake_Lights) != 0 && !StopRequested()) {
-        BeginPass("lights", PassName("point lights"), "rays", lights, V * lights);
+        BeginPass(HostPassKey::kLights, PassName("point lights"), "rays", lights, V * lights);
         RunLightingKernel(V, m_tool.lightKernel.Get(), m_aVertexColorsA, m_aVertexColorsB,
                           &m_aPointLight);
         ShowDirectLightSoFar();
@@ -241,7 +241,7 @@ void CBakeRun::RecordWalks(const BakeSettings& settings) {
                               settings.sky_emissive_ray_count != settings.indirect_ray_count
                           ? std::min(settings.sky_emissive_ray_count, settings.indirect_ray_count)
                           : 0);
-    BeginPass("sky", "rays of the sky, emissive surfaces and bounces", "rays",
+    BeginPass(HostPassKey::kSky, "rays of the sky, emissive surfaces and bounces", "rays",
               std::max<std::uint64_t>(rays, 1), V * std::max<std::uint64_t>(rays, 1));
     std::uint32_t pageUnits = kFirstPageUnits;
     for (std::uint32_t first = 0; first < V && !StopRequested() && !m_bFailed;
@@ -287,7 +287,7 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
     if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
         const auto all = static_cast<std::uint64_t>(m_census.nTotalVertices);
-        BeginPass("normals", "vertex normals", "vertices", 256, all);
+        BeginPass(HostPassKey::kNormals, "vertex normals", "vertices", 256, all);
         RunNormalsKernel();
         EndPass(false);
     }
@@ -298,7 +298,7 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
     }
     if (m_plan.walks) {
         m_blocks = m_tool.kept.blocks;
-        BeginPass("sky", PassName("sky and emissive"), "vertices", 1, V);
+        BeginPass(HostPassKey::kSky, PassName("sky and emissive"), "vertices", 1, V);
     } else {
         m_blocks.clear();
         RecordWalks(settings);
@@ -322,7 +322,7 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
         }
         const std::int32_t bounces = settings.indirect_bounces;
         for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
-            BeginPass(("bounce" + std::to_string(bounce)).c_str(),
+            BeginPass(HostPassKey::Bounce(bounce).c_str(),
                       PassName("indirect light, bounce " + std::to_string(bounce) + " of " +
                                std::to_string(bounces)),
                       "vertices", 1, V);
@@ -336,7 +336,7 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
         }
     }
     if (!StopRequested()) {
-        BeginPass("ambient", PassName("ambient lights"), "vertices", 1, V);
+        BeginPass(HostPassKey::kAmbient, PassName("ambient lights"), "vertices", 1, V);
         RunLightingKernel(V, m_tool.ambientKernel.Get(), *input, *output);
         EndPass(true);
     }

@@ -12,6 +12,7 @@
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
+#include "host/HostRecords.h"
 #include "refhost/levelfile/LevelFile.h"
 #include "scene/SceneRecords.h"
 #include "tests/support/ScratchFolder.h"
@@ -330,8 +331,8 @@ std::filesystem::path Generated(const ScratchFolder& scratch, int sectors) {
         scratch.Path() / ("rooms-" + std::to_string(sectors) + ".level.json");
     RefLevel level = GenerateLevel(ProfileParams(LevelProfile::Rooms, sectors, 1)).Take();
     for (RefLight& light : level.lights) {
-        if (light.flags & 0x2u) {
-            light.flags |= 0x40u;
+        if (light.flags & kHostLight_Sun) {
+            light.flags |= kHostLight_Cleave;
         }
     }
     SaveLevelFile(level, path);

@@ -1,6 +1,8 @@
 #pragma once
-// What the per-light cleave needs: the host, the open level and the bake flags of this run.
+// What the per-light cleave needs: the host, the open level, the bake flags of this run and
+// where it reports the sectors its beams start from.
 
+#include "cleave/CleaveProgress.h"
 #include "host/HostEditor.h"
 
 #include <cstdint>
@@ -9,7 +11,8 @@
 struct CleaveContext {
     IHostEditor* host = nullptr;
     IHostLevel* level = nullptr;
-    std::uint32_t nBakeFlags = 0; // ELightBakeFlags
+    std::uint32_t nBakeFlags = 0;       // ELightBakeFlags
+    CleaveProgress* progress = nullptr; // null: the cleave reports nothing and never stops early
 };
 
 // Sector scope bits: bit (s % 32) of word (s / 32). A sector beyond the words is not selected.

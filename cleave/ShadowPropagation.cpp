@@ -86,38 +86,108 @@ void CutSectorAlongBeam(const CleaveContext& context, const HostLightRecord& lig
     CleaveSector(context, range, sector, source, beam, beam.cutPlanesMinus, directional);
 }
 
-} // namespace
+bool Cleaves(const CleaveContext& context, const HostLightRecord& light) {
+    return (light.flags & ELight_Cleave) != 0 && context.host != nullptr &&
+           context.level != nullptr;
+}
 
-void CleaveLight(const CleaveContext& context, const HostLightRecord& light,
-                 const std::vector<std::uint32_t>& sectorMask) {
-    if ((light.flags & ELight_Cleave) == 0 || context.host == nullptr || context.level == nullptr) {
-        return;
-    }
-    if (light.flags & ELight_Sun) {
-        if ((context.nBakeFlags & (ELightBake_Sun | ELightBake_AllowSunCleave)) == 0) {
-            return;
-        }
-        CleaveSunThroughSky(context, light, SunDirection(*context.level, light), sectorMask);
-        return;
-    }
+bool IsCleavingSun(const CleaveContext& context, const HostLightRecord& light) {
+    return (light.flags & ELight_Sun) != 0 &&
+           (context.nBakeFlags & (ELightBake_Sun | ELightBake_AllowSunCleave)) != 0;
+}
+
+// Whether the sun's beams may start in sector s.
+bool SunStartsIn(const CleaveContext& context, const std::vector<std::uint32_t>& mask, int s) {
+    return !RestrictedToSelection(context, mask) || IsSectorInMask(mask, s);
+}
+
+// The sector a point light's beams start from, or -1 when the light is left alone.
+int PointLightSector(const CleaveContext& context, const HostLightRecord& light,
+                     const std::vector<std::uint32_t>& sectorMask) {
     // A NaN range fails this test too, so such a light is left alone.
     if ((light.flags & kNeverCleaved) != 0 || !(light.range > kMinLightRange) ||
         (context.nBakeFlags & kAnyLightBake) == 0) {
-        return;
+        return -1;
     }
     if ((context.nBakeFlags & ELightBake_VisibleLayers) &&
         !context.host->IsLayerShown(light.layer)) {
-        return;
+        return -1;
     }
     const int sector =
         context.host->FindSectorAtPoint(light.position[0], light.position[1], light.position[2]);
     if (sector < 0 || sector >= context.level->GetSectorCount()) {
-        return;
+        return -1;
     }
     if (RestrictedToSelection(context, sectorMask) && !IsSectorInMask(sectorMask, sector)) {
+        return -1;
+    }
+    return sector;
+}
+
+// Starts a beam at every sky surface of sector s that the sunlight enters through.
+void CleaveSunFromSector(const CleaveContext& context, const HostLightRecord& light,
+                         float3 direction, int s) {
+    IHostLevel& level = *context.level;
+    const int surfaceCount = level.GetSurfaceCount(s);
+    for (int j = 0; j < surfaceCount; ++j) {
+        HostSurfaceRecord record{};
+        if (level.GetSurface(s, j, &record, HostMask::kSurfaceAll) < 0 ||
+            (record.surfaceFlags & (kHostSurface_HorizonSky | kHostSurface_CeilingSky)) == 0) {
+            continue;
+        }
+        float3 normal{};
+        if (!ReadSurfaceNormal(level, s, j, normal)) {
+            continue;
+        }
+        const SurfacePolygon polygon = GetSurfacePolygon(level, s, j);
+        // Sunlight enters through a sky surface whose inward normal faces away from the sun.
+        if (!polygon.bValid || !(dot(normal, direction) < -kFacingTolerance)) {
+            continue;
+        }
+        const ShadowBeam beam = MakeSkyBeam(direction, polygon.points);
+        if (beam.bValid) {
+            PropagateBeam(context, light, direction, s, -1, 0, beam, true);
+        }
+    }
+}
+
+} // namespace
+
+void CleaveLight(const CleaveContext& context, const HostLightRecord& light,
+                 const std::vector<std::uint32_t>& sectorMask) {
+    if (!Cleaves(context, light)) {
         return;
     }
-    PropagateBeam(context, light, ToFloat3(light.position), sector, sector, 0, ShadowBeam{}, false);
+    if (light.flags & ELight_Sun) {
+        if (IsCleavingSun(context, light)) {
+            CleaveSunThroughSky(context, light, SunDirection(*context.level, light), sectorMask);
+        }
+        return;
+    }
+    const int sector = PointLightSector(context, light, sectorMask);
+    if (sector >= 0) {
+        PropagateBeam(context, light, ToFloat3(light.position), sector, sector, 0, ShadowBeam{},
+                      false);
+    }
+}
+
+std::uint64_t SectorsToCleave(const CleaveContext& context, const HostLightRecord& light,
+                              const std::vector<std::uint32_t>& sectorMask) {
+    if (!Cleaves(context, light)) {
+        return 0;
+    }
+    if (light.flags & ELight_Sun) {
+        if (!IsCleavingSun(context, light)) {
+            return 0;
+        }
+        std::uint64_t sectors = 0;
+        const int sectorCount = context.level->GetSectorCount();
+        for (int s = 0; s < sectorCount; ++s) {
+            sectors += SunStartsIn(context, sectorMask, s) ? 1 : 0;
+        }
+        return sectors;
+    }
+    return PointLightSector(context, light, sectorMask) >= 0 ? 1 : 0;
 }
 
 void CleaveSunThroughSky(const CleaveContext& context, const HostLightRecord& light,
@@ -125,32 +195,15 @@ void CleaveSunThroughSky(const CleaveContext& context, const HostLightRecord& li
     if (context.level == nullptr) {
         return;
     }
-    IHostLevel& level = *context.level;
-    const int sectorCount = level.GetSectorCount();
+    const int sectorCount = context.level->GetSectorCount();
     for (int s = 0; s < sectorCount; ++s) {
-        if (RestrictedToSelection(context, sectorMask) && !IsSectorInMask(sectorMask, s)) {
+        if (!SunStartsIn(context, sectorMask, s)) {
             continue;
         }
-        const int surfaceCount = level.GetSurfaceCount(s);
-        for (int j = 0; j < surfaceCount; ++j) {
-            HostSurfaceRecord record{};
-            if (level.GetSurface(s, j, &record, HostMask::kSurfaceAll) < 0 ||
-                (record.surfaceFlags & (kHostSurface_HorizonSky | kHostSurface_CeilingSky)) == 0) {
-                continue;
-            }
-            float3 normal{};
-            if (!ReadSurfaceNormal(level, s, j, normal)) {
-                continue;
-            }
-            const SurfacePolygon polygon = GetSurfacePolygon(level, s, j);
-            // Sunlight enters through a sky surface whose inward normal faces away from the sun.
-            if (!polygon.bValid || !(dot(normal, direction) < -kFacingTolerance)) {
-                continue;
-            }
-            const ShadowBeam beam = MakeSkyBeam(direction, polygon.points);
-            if (beam.bValid) {
-                PropagateBeam(context, light, direction, s, -1, 0, beam, true);
-            }
+        CleaveSunFromSector(context, light, direction, s);
+        // Between sectors, the host may stop the cleave.
+        if (context.progress != nullptr && !context.progress->Step()) {
+            return;
         }
     }
 }

@@ -11,9 +11,16 @@
 
 inline constexpr int kMaxPropagationDepth = 25;
 
-// Cleaves the level for one light if the light and the bake flags allow it.
+// Cleaves the level for one light if the light and the bake flags allow it. The sun steps the
+// context's progress once for each sector it looks at and stops early when the host asks it to;
+// a point light leaves its one sector to the caller.
 void CleaveLight(const CleaveContext& context, const HostLightRecord& light,
                  const std::vector<std::uint32_t>& sectorMask);
+
+// The sectors CleaveLight starts the light's beams from: every sector in scope for the sun, the
+// light's own sector for a point light, none for a light it leaves alone.
+std::uint64_t SectorsToCleave(const CleaveContext& context, const HostLightRecord& light,
+                              const std::vector<std::uint32_t>& sectorMask);
 
 // Starts a beam at every sky surface that sunlight from the given direction enters through.
 void CleaveSunThroughSky(const CleaveContext& context, const HostLightRecord& light,

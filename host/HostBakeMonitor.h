@@ -9,11 +9,29 @@
 // the call.
 
 #include <cstdint>
+#include <string>
 
-// One report of a pass. `key` is short and stable, for programs ("normals", "sun", "lights",
-// "sky", "bounce1" to "bounce5", "ambient", "cleave"); `name` is what people read ("sun", "point
-// lights", "indirect light, bounce 2 of 3"); `unit` says what done and total count ("rays",
-// "vertices", "lights").
+// The keys of the passes, spelled only here: the plug-in reports under them and hosts compare
+// with them. A bake runs them in this order, each when its settings ask for it; the cleave of a
+// bake that cleaves runs before them all.
+namespace HostPassKey {
+inline constexpr char kCleave[] = "cleave"; // sectors done of the sectors the cleave starts from
+inline constexpr char kNormals[] = "normals";
+inline constexpr char kSun[] = "sun";
+inline constexpr char kLights[] = "lights"; // the point lights
+inline constexpr char kSky[] = "sky";       // sky and emissive surfaces
+// The indirect passes follow the sky: "bounce1" to "bounce<n>" for a bake of n bounces (the tool
+// window allows up to kMostBounces).
+inline constexpr int kMostBounces = 5;
+inline std::string Bounce(int bounce) {
+    return "bounce" + std::to_string(bounce);
+}
+inline constexpr char kAmbient[] = "ambient";
+} // namespace HostPassKey
+
+// One report of a pass. `key` is short and stable, for programs (HostPassKey); `name` is what
+// people read ("sun", "point lights", "indirect light, bounce 2 of 3", "cleaving shadows");
+// `unit` says what done and total count ("rays", "vertices", "sectors").
 struct HostPassProgress {
     const char* key;
     const char* name;
@@ -36,7 +54,10 @@ struct HostVertexLight {
 class IHostBakeMonitor {
 public:
     // A pass began (done = 0), went on, or ended (done = total). False asks the command to stop:
-    // a bake then writes nothing and the level stays as it was.
+    // a bake then writes nothing and the level stays as it was. A cleave stops before its next
+    // sector; what it cut by then lies in the undo step its command opened, which the host that
+    // asked for the stop takes back, so that the level is as it was there too. A cleave that a
+    // bake runs first ends the bake as well.
     virtual bool OnPassProgress(const HostPassProgress& progress) = 0;
 
     // The light so far of every vertex the bake will write, after the pass `key` ended: combined

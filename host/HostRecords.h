@@ -16,9 +16,9 @@ struct HostLevelHeader {
 };
 
 struct HostSectorRecord {
-    std::uint32_t flags; // 0x20000000 or 0x40000000: the sector keeps its light value
+    std::uint32_t flags; // kHostSector_ bits
     std::uint32_t reserved0;
-    double light;        // the sector's light value
+    double light; // the sector's light value
     std::uint32_t reserved1;
     const char16_t* colormap; // offset 20; file name of the sector's colormap, may be null
     std::uint32_t reserved2[6];
@@ -28,9 +28,9 @@ struct HostSectorRecord {
 struct HostSurfaceRecord {
     std::int32_t adjoinSector;  // negative for a solid surface
     std::int32_t adjoinSurface; // mirror surface within adjoinSector
-    std::uint32_t adjoinFlags;  // bit 31: no usable adjoin; 0x1: adjoin is drawn
-    std::uint32_t surfaceFlags; // 0x2 cog-linked, 0x200 horizon sky, 0x400 ceiling sky
-    std::uint32_t faceFlags;    // 0x2 translucent
+    std::uint32_t adjoinFlags;  // kHostAdjoin_ bits
+    std::uint32_t surfaceFlags; // kHostSurface_ bits
+    std::uint32_t faceFlags;    // kHostFace_ bits
     const char16_t* material;   // offset 20; null when the surface has none
     std::int32_t geometryMode;  // offset 24 (32-bit); 0 = not drawn
     std::int32_t lightingMode;  // offset 28 (32-bit)
@@ -46,19 +46,36 @@ struct HostLightRecord {
     float color[3];
     float colorScale;
     std::uint8_t reserved[8]; // written as zero by the plug-in
-    std::uint32_t flags;      // ELightFlags bits plus ELight_Cleave
+    std::uint32_t flags;      // kHostLight_ bits
     std::int32_t layer;
 };
 
 #pragma pack(pop)
 
-// Surface flags kept by the host.
-inline constexpr std::uint32_t kHostSurface_CogLinked = 0x2;
+// The flag bits the records carry, named only here: every program that reads or writes a
+// record's flags uses these names. The bake's light record keeps the light flags as its own
+// enumeration, checked against these where the bake copies them.
+
+// HostLightRecord::flags.
+inline constexpr std::uint32_t kHostLight_NotBlocked = 0x1; // casts no shadows
+inline constexpr std::uint32_t kHostLight_Sun = 0x2;        // the level's sun
+inline constexpr std::uint32_t kHostLight_Sky = 0x4;        // the level's sky light
+// Sets the sun's direction together with the sun: from the anchor towards the sun.
+inline constexpr std::uint32_t kHostLight_Anchor = 0x8;
+inline constexpr std::uint32_t kHostLight_SpotLight = 0x10;
+inline constexpr std::uint32_t kHostLight_Ambient = 0x20; // multiplies the light gathered so far
+inline constexpr std::uint32_t kHostLight_Cleave = 0x40;  // cleaves the surfaces along its shadows
+
+// HostSurfaceRecord::surfaceFlags.
+inline constexpr std::uint32_t kHostSurface_CogLinked = 0x2; // a script names it: never cut
 inline constexpr std::uint32_t kHostSurface_HorizonSky = 0x200;
 inline constexpr std::uint32_t kHostSurface_CeilingSky = 0x400;
+// HostSurfaceRecord::faceFlags.
 inline constexpr std::uint32_t kHostFace_Translucent = 0x2;
+// HostSurfaceRecord::adjoinFlags.
 inline constexpr std::uint32_t kHostAdjoin_Drawn = 0x1;
-inline constexpr std::uint32_t kHostAdjoin_Unusable = 0x80000000u;
+inline constexpr std::uint32_t kHostAdjoin_Unusable = 0x80000000u; // no usable adjoin
+// HostSectorRecord::flags: either bit keeps the sector's light value through a bake.
 inline constexpr std::uint32_t kHostSector_KeepLight1 = 0x20000000u;
 inline constexpr std::uint32_t kHostSector_KeepLight2 = 0x40000000u;
 

@@ -5,6 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+// The light records hand the kernels the host's flag word unchanged, so the kernels' names must
+// mean the host's bits.
+static_assert(ELight_NotBlocked == kHostLight_NotBlocked);
+static_assert(ELight_Sun == kHostLight_Sun);
+static_assert(ELight_Sky == kHostLight_Sky);
+static_assert(ELight_Anchor == kHostLight_Anchor);
+static_assert(ELight_SpotLight == kHostLight_SpotLight);
+static_assert(ELight_Ambient == kHostLight_Ambient);
+static_assert(ELight_Cleave == kHostLight_Cleave);
+
 SceneCensus TakeSceneCensus(IHostEditor& host) {
     SceneCensus census;
     census.nTotalSectors = host.GetLevel()->GetSectorCount();

@@ -22,12 +22,6 @@ constexpr double kWallTile = 1.0; // along the wall
 constexpr double kWallHeightTile = 1.5;
 constexpr double kCeilingTile = 2.0;
 
-constexpr std::uint32_t kLightSun = 0x2;
-constexpr std::uint32_t kLightSky = 0x4;
-constexpr std::uint32_t kLightAnchor = 0x8;
-constexpr std::uint32_t kLightAmbient = 0x20;
-constexpr std::uint32_t kLightCleave = 0x40;
-
 // Collects the first step of the construction that did not work out.
 struct BuildCheck {
     std::string failure;
@@ -269,16 +263,16 @@ void AddLights(LevelBuilder& builder, int annexLayer) {
                       .intensity = 9.0,
                       .range = 14.0,
                       .colorScale = 8.0f,
-                      .flags = kLightCleave});
+                      .flags = kHostLight_Cleave});
     // The sun shines from the direction of its anchor towards it: high, from the east.
     const Vec3d anchor = {4.0, 11.0, 0.0};
     const Vec3d sunDirection = {0.55, 0.2, 0.8};
     builder.AddLight({.position = anchor + sunDirection * 20.0,
                       .color = {1.0f, 0.93f, 0.78f},
-                      .flags = kLightSun});
-    builder.AddLight({.position = anchor, .flags = kLightAnchor});
+                      .flags = kHostLight_Sun});
+    builder.AddLight({.position = anchor, .flags = kHostLight_Anchor});
     builder.AddLight(
-        {.position = {4.0, 11.0, 3.5}, .color = {0.55f, 0.7f, 1.0f}, .flags = kLightSky});
+        {.position = {4.0, 11.0, 3.5}, .color = {0.55f, 0.7f, 1.0f}, .flags = kHostLight_Sky});
     // The annex: a green lamp, and a multiplicative ambient light, slightly blue, whose range
     // holds the whole room so that it tints without a visible edge.
     builder.AddLight({.position = {19.5, 1.5, 2.4},
@@ -292,7 +286,7 @@ void AddLights(LevelBuilder& builder, int annexLayer) {
                       .intensity = 1.2,
                       .range = 20.0,
                       .colorScale = 1.3f,
-                      .flags = kLightAmbient,
+                      .flags = kHostLight_Ambient,
                       .layer = annexLayer});
 }
 

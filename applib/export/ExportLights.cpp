@@ -35,14 +35,14 @@ void ReadExportLights(IHostLevel& level, ExportScene& scene) {
             continue;
         }
         // One role per light, in the bake's order: sun before sky before anchor.
-        if ((record.flags & kLightFlag_Sun) != 0) {
+        if ((record.flags & kHostLight_Sun) != 0) {
             sun = i;
-        } else if ((record.flags & kLightFlag_Sky) == 0 &&
-                   (record.flags & kLightFlag_Anchor) != 0) {
+        } else if ((record.flags & kHostLight_Sky) == 0 &&
+                   (record.flags & kHostLight_Anchor) != 0) {
             anchor = i;
         }
     }
-    constexpr std::uint32_t kNotPoint = kLightFlag_Sun | kLightFlag_Sky | kLightFlag_Ambient;
+    constexpr std::uint32_t kNotPoint = kHostLight_Sun | kHostLight_Sky | kHostLight_Ambient;
     for (int i = 0; i < count; ++i) {
         const HostLightRecord& record = records[static_cast<std::size_t>(i)];
         if (!read[static_cast<std::size_t>(i)]) {

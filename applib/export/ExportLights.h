@@ -5,12 +5,6 @@
 #include "applib/export/ExportScene.h"
 #include "host/HostEditor.h"
 
-// Light flags the export reads.
-inline constexpr std::uint32_t kLightFlag_Sun = 0x2;
-inline constexpr std::uint32_t kLightFlag_Sky = 0x4;
-inline constexpr std::uint32_t kLightFlag_Anchor = 0x8;
-inline constexpr std::uint32_t kLightFlag_Ambient = 0x20;
-
 // Appends to scene.lights, in level order: every light that is neither sun, sky nor ambient and
 // has a range above 0 as a point light (others are counted in skippedLights), and the sun (the
 // last light flagged as one) pointing from its anchor, or from the origin without one, unless

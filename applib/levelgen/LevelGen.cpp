@@ -1,17 +1,13 @@
 #include "applib/levelgen/LevelGen.h"
 
 #include "applib/levelgen/SplitMix64.h"
+#include "host/HostRecords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-// Light flags of the special lights.
-constexpr std::uint32_t kSunFlag = 0x2;
-constexpr std::uint32_t kSkyFlag = 0x4;
-constexpr std::uint32_t kAnchorFlag = 0x8;
 
 // Grid line positions: cell i spans [lines[i], lines[i + 1]]. Neighbouring rooms share their
 // walls exactly, so their faces meet edge to edge.
@@ -152,8 +148,8 @@ LevelBuilder GenerateLevel(const LevelGenParams& params) {
             }
         }
     }
-    b.AddLight({.position = {30, 20, 100}, .flags = kSunFlag});
-    b.AddLight({.position = {0, 0, 0}, .flags = kAnchorFlag});
-    b.AddLight({.position = {0, 0, 0}, .color = {0.5f, 0.6f, 1.0f}, .flags = kSkyFlag});
+    b.AddLight({.position = {30, 20, 100}, .flags = kHostLight_Sun});
+    b.AddLight({.position = {0, 0, 0}, .flags = kHostLight_Anchor});
+    b.AddLight({.position = {0, 0, 0}, .color = {0.5f, 0.6f, 1.0f}, .flags = kHostLight_Sky});
     return b;
 }

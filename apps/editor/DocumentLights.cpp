@@ -2,6 +2,7 @@
 // step of the host's journal, so that undo puts back the light list and the selected light.
 // Reads go through the const level: the host's mutable one drops its sector search.
 #include "apps/editor/EditorDocument.h"
+#include "host/HostRecords.h"
 
 namespace editor {
 int EditorDocument::SelectedLight() const {
@@ -71,7 +72,7 @@ bool EditorDocument::IsOutsideEverySector(int index) {
     }
     const RefLight& light = lights[static_cast<std::size_t>(index)];
     // The sun and the sky stand for directions and colours: where they are placed is no room.
-    if ((light.flags & (0x02u | 0x04u)) != 0) {
+    if ((light.flags & (kHostLight_Sun | kHostLight_Sky)) != 0) {
         return false;
     }
     return host_.FindSectorAtPoint(light.position.x, light.position.y, light.position.z) < 0;

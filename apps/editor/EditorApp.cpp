@@ -2,6 +2,7 @@
 
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
+#include "host/HostBakeMonitor.h"
 #include "platform/dialog/MessageBox.h"
 #include "refhost/files/AtomicFile.h"
 #include "ui/VeltraneControls.h"
@@ -79,8 +80,13 @@ bool WritePicture(MainWindow& window, bool toolWindow, const QString& file) {
 
 // The passes whose light --after-pass can show, in the bake's order.
 bool IsPassName(const QString& name) {
-    static const QStringList names = {"sun",     "lights",  "sky",     "bounce1",
-                                      "bounce2", "bounce3", "bounce4", "bounce5"};
+    static const QStringList names = [] {
+        QStringList keys = {HostPassKey::kSun, HostPassKey::kLights, HostPassKey::kSky};
+        for (int bounce = 1; bounce <= HostPassKey::kMostBounces; ++bounce) {
+            keys.push_back(QString::fromStdString(HostPassKey::Bounce(bounce)));
+        }
+        return keys;
+    }();
     return names.contains(name);
 }
 

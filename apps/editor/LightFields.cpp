@@ -25,19 +25,19 @@ QString Shortest(Number value) {
 } // namespace
 
 QString LightKindName(std::uint32_t flags) {
-    if ((flags & 0x02u) != 0) {
+    if ((flags & kHostLight_Sun) != 0) {
         return QStringLiteral("sun");
     }
-    if ((flags & 0x04u) != 0) {
+    if ((flags & kHostLight_Sky) != 0) {
         return QStringLiteral("sky");
     }
-    if ((flags & 0x08u) != 0) {
+    if ((flags & kHostLight_Anchor) != 0) {
         return QStringLiteral("sun anchor");
     }
-    if ((flags & 0x20u) != 0) {
+    if ((flags & kHostLight_Ambient) != 0) {
         return QStringLiteral("ambient");
     }
-    if ((flags & 0x10u) != 0) {
+    if ((flags & kHostLight_SpotLight) != 0) {
         return QStringLiteral("spot");
     }
     return QStringLiteral("point");

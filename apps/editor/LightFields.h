@@ -3,6 +3,7 @@
 // a field's text is read and checked (against the level loader's own limits, with its words),
 // and the undo label of a change. No widget.
 
+#include "host/HostRecords.h"
 #include "refhost/level/LevelModel.h"
 
 #include <QColor>
@@ -19,11 +20,15 @@ struct LightFlagInfo {
     const char* label;
 };
 
-// The light flags the level format names, in bit order.
+// The light flags the level format names, in bit order, with their labels.
 inline constexpr LightFlagInfo kLightFlags[] = {
-    {0x01, "Casts no shadows"}, {0x02, "Sun"},  {0x04, "Sky"},
-    {0x08, "Sun anchor"},       {0x10, "Spot"}, {0x20, "Ambient"},
-    {0x40, "Cleaves shadows"},
+    {kHostLight_NotBlocked, "Casts no shadows"},
+    {kHostLight_Sun, "Sun"},
+    {kHostLight_Sky, "Sky"},
+    {kHostLight_Anchor, "Sun anchor"},
+    {kHostLight_SpotLight, "Spot"},
+    {kHostLight_Ambient, "Ambient"},
+    {kHostLight_Cleave, "Cleaves shadows"},
 };
 
 // "point", "spot", "sun", "sky", "sun anchor" or "ambient": a light with several kind flags is

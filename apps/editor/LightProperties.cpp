@@ -1,5 +1,7 @@
 #include "apps/editor/LightProperties.h"
 
+#include "host/HostRecords.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -181,7 +183,8 @@ void LightProperties::Refresh() {
 
 void LightProperties::RememberTemplate(const RefLight& light) {
     // Only point lights: the sun's or the sky's colour makes a poor first guess for a lamp.
-    if ((light.flags & (0x02u | 0x04u | 0x08u | 0x20u)) != 0) {
+    if ((light.flags &
+         (kHostLight_Sun | kHostLight_Sky | kHostLight_Anchor | kHostLight_Ambient)) != 0) {
         return;
     }
     template_.color = light.color;

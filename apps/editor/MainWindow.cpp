@@ -38,8 +38,10 @@
 namespace editor {
 namespace {
 
-bool IsBakeButton(int id) {
-    return id == IDC_BAKE_ALL || id == IDC_BAKE_SELECTED || id == IDC_BAKE_VISIBLE_LAYERS;
+// The commands that hear the monitor's answer, and so can be cancelled.
+bool OffersCancel(int id) {
+    return id == IDC_BAKE_ALL || id == IDC_BAKE_SELECTED || id == IDC_BAKE_VISIBLE_LAYERS ||
+           id == IDC_CLEAVE_ALL;
 }
 
 bool IsLightTool(int id) {
@@ -462,7 +464,7 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
         running_ = &command;
         autoBakeRunning_ = automatic;
         SetBusy(true, automatic);
-        cancel_->setVisible(IsBakeButton(button.id));
+        cancel_->setVisible(OffersCancel(button.id));
         cancel_->setEnabled(true);
         plugin_.AttachMonitor(&command);
         // The dialog layer catches what the plug-in's handlers throw and the plug-in says why;
@@ -491,7 +493,7 @@ void MainWindow::RunButton(const dlg::Control& button, const std::function<void(
             // A bake stopped for a further edit says nothing: the next one follows at once.
             if (transaction.RollBack() && !automatic) {
                 AppendMessage(kHostMessage_Info,
-                              tr("The bake was cancelled; the level is as it was."));
+                              tr("%1 was cancelled; the level is as it was.").arg(label));
             }
         } else if (automatic) {
             // The edit and the bake it started undo as one step, named after the edit.

@@ -1,5 +1,7 @@
 #include "apps/editor/ViewMesh.h"
 
+#include "host/HostRecords.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -151,16 +153,16 @@ bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights
 }
 
 MarkerKind MarkerKindOf(std::uint32_t lightFlags) {
-    if (lightFlags & 0x2u) {
+    if (lightFlags & kHostLight_Sun) {
         return MarkerKind::Sun;
     }
-    if (lightFlags & 0x4u) {
+    if (lightFlags & kHostLight_Sky) {
         return MarkerKind::Sky;
     }
-    if (lightFlags & 0x8u) {
+    if (lightFlags & kHostLight_Anchor) {
         return MarkerKind::Anchor;
     }
-    if (lightFlags & 0x20u) {
+    if (lightFlags & kHostLight_Ambient) {
         return MarkerKind::Ambient;
     }
     return MarkerKind::Point;
@@ -180,7 +182,7 @@ std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedL
             m.color[k] = std::clamp(light.color[static_cast<std::size_t>(k)], 0.0f, 1.0f);
         }
         m.kind = static_cast<std::int32_t>(MarkerKindOf(light.flags));
-        m.flags = ((light.flags & 0x40u) ? MarkerFlag::Cleaves : 0) |
+        m.flags = ((light.flags & kHostLight_Cleave) ? MarkerFlag::Cleaves : 0) |
                   (static_cast<int>(i) == selectedLight ? MarkerFlag::Selected : 0) |
                   (i < outside.size() && outside[i] ? MarkerFlag::Outside : 0);
         m.layer = light.layer;

@@ -91,9 +91,9 @@ ViewMesh BuildViewMesh(const RenderScene& scene);
 // surfaces the mesh does not draw are ignored. True when any colour changed.
 bool ApplyVertexLight(ViewMesh& mesh, const std::vector<HostVertexLight>& lights);
 
-// The level's lights as markers. Light flags: 0x2 sun, 0x4 sky, 0x8 anchor, 0x20 ambient,
-// 0x40 cleaves; the selected light is `selectedLight` (-1 for none); `outside` tells, per light,
-// whether it lies in no sector (a light without an entry lies in one).
+// The level's lights as markers, their kind and rim from the light flags; the selected light is
+// `selectedLight` (-1 for none); `outside` tells, per light, whether it lies in no sector (a
+// light without an entry lies in one).
 std::vector<MarkerVertex> BuildLightMarkers(const RefLevel& level, int selectedLight,
                                             const std::vector<bool>& outside = {});
 

@@ -3,6 +3,7 @@
 #include "applib/render/RenderScene.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/ViewMesh.h"
+#include "host/HostRecords.h"
 
 namespace editor {
 
@@ -87,7 +88,8 @@ void ViewScene::RefreshMarkers() {
                            static_cast<float>(light.position.y),
                            static_cast<float>(light.position.z));
         // Only lights that fall off with distance have a reach to show.
-        const bool reaches = (light.flags & (0x02u | 0x04u | 0x08u)) == 0;
+        const bool reaches =
+            (light.flags & (kHostLight_Sun | kHostLight_Sky | kHostLight_Anchor)) == 0;
         view_.SetRangeSphere(at, reaches ? static_cast<float>(light.range) : 0.0f);
     } else {
         view_.SetRangeSphere({}, 0.0f);

@@ -7,6 +7,7 @@
 #include "apps/veltrane/LevelSession.h"
 #include "apps/veltrane/NumberOptions.h"
 #include "apps/veltrane/OutputChecks.h"
+#include "host/HostRecords.h"
 #include "refhost/levelfile/LevelFile.h"
 
 #include <iostream>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr std::string_view kLevelSuffix = ".level.json";
-constexpr std::uint32_t kLightSun = 0x2;
-constexpr std::uint32_t kLightCleaves = 0x40;
 
 std::string CheckLevelName(const std::string& name) {
     const std::string file = std::filesystem::path(name).filename().string();
@@ -113,8 +112,8 @@ int RunGenerate(const GenerateOptions& options) {
     // The sun is set to cleave, so that `cleave` has something to show: sharp sunlit patches in
     // the top storey, which is open to the sky.
     for (RefLight& light : builder.Level().lights) {
-        if ((light.flags & kLightSun) != 0) {
-            light.flags |= kLightCleaves;
+        if ((light.flags & kHostLight_Sun) != 0) {
+            light.flags |= kHostLight_Cleave;
         }
     }
     const RefLevel generated = builder.Take();

@@ -30,8 +30,12 @@ bool ProgressPrinter::OnPassProgress(const HostPassProgress& progress) {
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double share = total ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
     std::fprintf(stderr, "\r%s: %3.0f%%", progress.name, share * 100.0);
-    if (std::string_view(progress.unit) == "rays") {
+    const std::string_view unit = progress.unit;
+    if (unit == "rays") {
         std::fprintf(stderr, ", %llu rays", static_cast<unsigned long long>(done));
+    } else if (unit == "sectors") {
+        std::fprintf(stderr, ", %llu of %llu sectors", static_cast<unsigned long long>(done),
+                     static_cast<unsigned long long>(total));
     }
     if (done > 0 && done < total) {
         std::fprintf(stderr, ", about %.0f s left   ", seconds * (1.0 - share) / share);

@@ -1,7 +1,8 @@
 #pragma once
-// Progress of long passes on standard error, when it is a terminal: one line per pass, named as
-// the plug-in names it, with the share done, the rays traced so far and an estimate of the time
-// left. It is the host's monitor of the plug-in's passes for as long as it lives.
+// Progress of long passes on standard error, when it is a terminal: one line per pass (the
+// cleave's included), named as the plug-in names it, with the share done, the rays traced or
+// sectors cleaved so far and an estimate of the time left. It is the host's monitor of the
+// plug-in's passes for as long as it lives.
 
 #include "apps/veltrane/PluginSession.h"
 #include "host/HostBakeMonitor.h"

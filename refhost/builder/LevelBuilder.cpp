@@ -1,5 +1,6 @@
 #include "refhost/builder/LevelBuilder.h"
 
+#include "host/HostRecords.h"
 #include "platform/math/PortableMath.h"
 #include "refhost/geometry/LevelEdit.h"
 #include "refhost/geometry/PolygonGeometry.h"
@@ -366,7 +367,7 @@ void LevelBuilder::AddSurfaceFlags(int sector, int surface, std::uint32_t flags)
 }
 
 void LevelBuilder::SetSky(int sector, int surface, bool ceiling) {
-    AddSurfaceFlags(sector, surface, ceiling ? 0x400u : 0x200u);
+    AddSurfaceFlags(sector, surface, ceiling ? kHostSurface_CeilingSky : kHostSurface_HorizonSky);
 }
 
 void LevelBuilder::SetMaterial(int sector, int surface, std::string_view name) {

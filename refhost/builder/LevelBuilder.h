@@ -109,7 +109,7 @@ public:
     // --- Attributes -----------------------------------------------------------------------
     void SetSurfaceFlags(int sector, int surface, std::uint32_t flags);
     void AddSurfaceFlags(int sector, int surface, std::uint32_t flags);
-    // Marks the surface as ceiling sky (0x400) or horizon sky (0x200).
+    // Marks the surface as ceiling sky or horizon sky.
     void SetSky(int sector, int surface, bool ceiling = true);
     void SetMaterial(int sector, int surface, std::string_view name); // empty: none
     void SetSectorMaterial(int sector, std::string_view name);        // every surface

@@ -240,7 +240,7 @@ TEST(CleaveShadows, NothingHappensWithoutALightThatTakesPart) {
         const std::string before = WriteLevel(level.host.Level());
         AskRecorder ask;
         ask.answer = true;
-        EXPECT_TRUE(CleaveShadows(level.host, c.bakeFlags, {}, true, ask.Service()));
+        EXPECT_EQ(CleaveShadows(level.host, c.bakeFlags, {}, true, ask.Service()), CleaveEnd::Done);
         EXPECT_EQ(ask.asked, 0);
         EXPECT_TRUE(level.host.Messages().empty());
         EXPECT_EQ(level.host.GeometryChangeCount(), 0);
@@ -253,7 +253,7 @@ TEST(CleaveShadows, AnswerNoLeavesTheLevelAlone) {
     CommandLevel level(0x40);
     const std::string before = WriteLevel(level.host.Level());
     AskRecorder ask;
-    EXPECT_FALSE(CleaveShadows(level.host, 0x3003, {}, true, ask.Service()));
+    EXPECT_EQ(CleaveShadows(level.host, 0x3003, {}, true, ask.Service()), CleaveEnd::Declined);
     EXPECT_EQ(ask.asked, 1);
     EXPECT_TRUE(level.host.Messages().empty());
     EXPECT_EQ(level.host.GeometryChangeCount(), 0);
@@ -265,7 +265,7 @@ TEST(CleaveShadows, AnswerYesMarksCleavesSplitsAndReports) {
     RefHost& host = level.host;
     AskRecorder ask;
     ask.answer = true;
-    EXPECT_TRUE(CleaveShadows(host, 0x3003, {}, true, ask.Service()));
+    EXPECT_EQ(CleaveShadows(host, 0x3003, {}, true, ask.Service()), CleaveEnd::Done);
     EXPECT_EQ(ask.asked, 1);
 
     const std::vector<HostMessageEntry>& messages = host.Messages();

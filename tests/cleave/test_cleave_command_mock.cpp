@@ -88,8 +88,8 @@ TEST(CleaveShadows, PreCheckDecidesWhetherToAskAndTouchesNothingElse) {
                       "may take a long time. Do you want to proceed?");
             return false;
         };
-        const bool result = CleaveShadows(host, c.bakeFlags, {}, true, answerNo);
-        EXPECT_EQ(result, !c.bTakesPart);
+        EXPECT_EQ(CleaveShadows(host, c.bakeFlags, {}, true, answerNo),
+                  c.bTakesPart ? CleaveEnd::Declined : CleaveEnd::Done);
         EXPECT_EQ(asked, c.bTakesPart ? 1 : 0);
     }
 }
@@ -106,7 +106,7 @@ TEST(CleaveShadows, ScanStopsAtTheFirstLightThatTakesPart) {
             return 0;
         });
     // Light 2 is never read, and a null ask service counts as No.
-    EXPECT_FALSE(CleaveShadows(host, 0x1001, {}, true, AskYesNo{}));
+    EXPECT_EQ(CleaveShadows(host, 0x1001, {}, true, AskYesNo{}), CleaveEnd::Declined);
 }
 
 TEST(CleaveShadows, WithoutAskFirstTheQuestionIsNeverPut) {
@@ -118,7 +118,7 @@ TEST(CleaveShadows, WithoutAskFirstTheQuestionIsNeverPut) {
         bAsked = true;
         return false;
     };
-    EXPECT_TRUE(CleaveShadows(host, 0x3003, {}, false, ask));
+    EXPECT_EQ(CleaveShadows(host, 0x3003, {}, false, ask), CleaveEnd::Done);
     EXPECT_FALSE(bAsked);
 }
 
@@ -134,7 +134,7 @@ TEST(CleaveShadows, RunPostsTimingMessageThenNotifiesOnce) {
     });
     EXPECT_CALL(host, NotifyGeometryChanged()).WillOnce([&] { ++notified; });
     const AskYesNo yes = [](std::u16string_view, std::u16string_view) { return true; };
-    EXPECT_TRUE(CleaveShadows(host, 0x3003, {}, true, yes));
+    EXPECT_EQ(CleaveShadows(host, 0x3003, {}, true, yes), CleaveEnd::Done);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, 0);
     EXPECT_TRUE(TimingMessageSeconds(messages[0].second).has_value()) << messages[0].second;
@@ -144,7 +144,7 @@ TEST(CleaveShadows, RunPostsTimingMessageThenNotifiesOnce) {
 TEST(CleaveShadows, MissingLevelDoesNothing) {
     StrictMock<MockHostEditor> host(nullptr);
     EXPECT_CALL(host, GetLevel()).Times(AnyNumber());
-    EXPECT_TRUE(CleaveShadows(host, 0x3003, {}, true, AskYesNo{}));
+    EXPECT_EQ(CleaveShadows(host, 0x3003, {}, true, AskYesNo{}), CleaveEnd::Done);
 }
 
 TEST(RunCleaveAll, RefusedUndoStopsSilentlyButSetsTheFlags) {

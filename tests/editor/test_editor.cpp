@@ -457,6 +457,43 @@ private slots:
         QVERIFY(!Window().CancelButton().isVisible());
     }
 
+    void cancelDuringCleaveAllLeavesTheLevelByteForByte() {
+        PresentedWindow& tool = OpenTool();
+        const std::string before = WriteLevel(Level());
+        const std::size_t steps = Window().Document().Host().UndoSteps().size();
+        RefHost& host = Window().Document().Host();
+        const std::uint64_t editsBefore = host.EditCount();
+        // On the command's thread, once the cleave has cut something: the user presses Cancel,
+        // and the cleave goes on only after the press.
+        bool sawCancel = false;
+        bool pressed = false;
+        host.SetActivityCallback([&] {
+            if (pressed || host.EditCount() == editsBefore) {
+                return;
+            }
+            pressed = true;
+            QMetaObject::invokeMethod(
+                &Window(),
+                [&] {
+                    QPushButton& cancel = Window().CancelButton();
+                    sawCancel = cancel.isVisible() && cancel.isEnabled();
+                    QTest::mouseClick(&cancel, Qt::LeftButton);
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        Press(tool, IDC_CLEAVE_ALL);
+        host.SetActivityCallback({});
+        QVERIFY(pressed);
+        QVERIFY(sawCancel);
+        QCOMPARE(WriteLevel(Level()), before);
+        QCOMPARE(Window().Document().Host().UndoSteps().size(), steps);
+        QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light cleaving cancelled."));
+        QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info,
+                           "Cleave All Shadows was cancelled; the level is as it was."));
+        QVERIFY(!HasMessage(Window().Messages(), kHostMessage_Info, "Finished light cleaving"));
+        QVERIFY(!Window().CancelButton().isVisible());
+    }
+
     void theLightArrivesPassByPassInTheViewButNeverInTheLevel() {
         PresentedWindow& tool = OpenTool();
         QuickSettings(tool);
