@@ -8,6 +8,8 @@
 //       [--no-bake | --bake-only | --auto-bake]
 #include "applib/demo/DemoProject.h"
 #include "applib/levelgen/LevelGen.h"
+#include "apps/editor/AutoBake.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
@@ -109,8 +111,8 @@ std::optional<CommandRun> RunInEditor(const std::filesystem::path& level, int bu
     press->click();
     CommandRun run;
     run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    run.longestWaitMs = window.LastCommandLongestWaitMs();
-    run.firstLightSeconds = window.LastCommandFirstLightSeconds();
+    run.longestWaitMs = window.Runner().LastCommand().longestWaitMs;
+    run.firstLightSeconds = window.Runner().LastCommand().firstLightSeconds;
     for (const HostMessageEntry& message : window.Document().Host().Messages()) {
         if (auto seconds = BakeSeconds(QString::fromStdU16String(message.text))) {
             run.bake = seconds;
@@ -230,11 +232,11 @@ int MeasureAutoBake(const std::filesystem::path& folder) {
     Settle();
     window.InvokePlugin(); // the tool window is up, as it is while someone lights a level
     Settle();
-    window.SetAutoBake(true);
+    window.AutoBaker().SetOn(true);
     editor::LevelView& view = window.View();
     bool ended = false;
     std::uint64_t framesAtEnd = 0;
-    QObject::connect(&window, &editor::MainWindow::autoBakeEnded, [&](bool completed) {
+    QObject::connect(&window.AutoBaker(), &editor::AutoBake::ended, [&](bool completed) {
         ended = completed;
         framesAtEnd = view.FrameCount();
     });
