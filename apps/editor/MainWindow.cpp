@@ -2,6 +2,7 @@
 
 #include "apps/editor/AutoBake.h"
 #include "apps/editor/BusyShortcuts.h"
+#include "apps/editor/CommandProgress.h"
 #include "apps/editor/CommandRunner.h"
 #include "apps/editor/FileActions.h"
 #include "apps/editor/HelpWindows.h"
@@ -137,17 +138,9 @@ void MainWindow::CreateGui() {
 
 void MainWindow::CreateStatusBar() {
     counts_ = new QLabel;
-    pass_ = new QLabel;
-    progress_ = new ProgressStrip;
-    cancel_ = new QPushButton(tr("Cancel"));
-    cancel_->setObjectName("cancel");
     statusBar()->addWidget(counts_, 1);
-    statusBar()->addPermanentWidget(pass_);
+    progress_ = new CommandProgress(*runner_);
     statusBar()->addPermanentWidget(progress_);
-    statusBar()->addPermanentWidget(cancel_);
-    pass_->hide();
-    progress_->hide();
-    cancel_->hide();
 }
 
 void MainWindow::CreateActions() {
@@ -277,21 +270,8 @@ void MainWindow::ConnectObservers() {
 }
 
 void MainWindow::ConnectRunner() {
-    connect(runner_, &CommandRunner::started, this, [this](const QString&, bool lightsEditable) {
-        SetBusy(true, lightsEditable);
-        cancel_->hide();
-        cancel_->setEnabled(true);
-    });
-    connect(runner_, &CommandRunner::progress, this, [this](const QString& status, int percent) {
-        pass_->setText(status);
-        progress_->SetPercent(percent);
-    });
-    connect(runner_, &CommandRunner::cancellable, cancel_, &QWidget::show);
-    connect(cancel_, &QPushButton::clicked, runner_, &CommandRunner::Cancel);
-    connect(runner_, &CommandRunner::stopping, this, [this](const QString& status) {
-        cancel_->setEnabled(false);
-        pass_->setText(status);
-    });
+    connect(runner_, &CommandRunner::started, this,
+            [this](const QString&, bool lightsEditable) { SetBusy(true, lightsEditable); });
     connect(runner_, &CommandRunner::provisionalLight, view_,
             [this](const QString&, const std::vector<HostVertexLight>& lights) {
                 view_->ShowLight(lights);
@@ -432,11 +412,6 @@ void MainWindow::SetBusy(bool busy, bool lightsEditable) {
     // Paced light wants each pass's picture whole, at once.
     view_->SetDrawInSteps(busy && !runner_->PacedLight());
     presenter_->SetBusy(busy);
-    pass_->setVisible(busy);
-    progress_->setVisible(busy);
-    if (!busy) {
-        cancel_->hide();
-    }
 }
 
 void MainWindow::UndoLast() {
@@ -493,6 +468,14 @@ QListWidget& MainWindow::Messages() {
 
 QListWidget& MainWindow::Layers() {
     return *layers_;
+}
+
+QPushButton& MainWindow::CancelButton() {
+    return progress_->CancelButton();
+}
+
+ProgressStrip& MainWindow::ProgressBar() {
+    return progress_->Strip();
 }
 
 QAction* MainWindow::Action(const QString& name) const {

@@ -5,7 +5,6 @@
 
 #include "apps/editor/EditorDocument.h"
 #include "apps/editor/PluginModule.h"
-#include "apps/editor/ProgressStrip.h"
 #include "apps/editor/WindowPresenter.h"
 
 #include <QMainWindow>
@@ -18,7 +17,9 @@ class QPushButton;
 namespace editor {
 
 class AutoBake;
+class CommandProgress;
 class CommandRunner;
+class ProgressStrip;
 class FileActions;
 class LevelSaving;
 class LayersPanel;
@@ -58,10 +59,10 @@ public:
     LightProperties& Properties() { return *properties_; }
     LightTools& Tools() { return *lightTools_; }
     FileActions& Files() { return *files_; }
-    QPushButton& CancelButton() { return *cancel_; }
+    QPushButton& CancelButton();
     // File -> Save and Save As, with their questions.
     LevelSaving& Saving() { return *saving_; }
-    ProgressStrip& ProgressBar() { return *progress_; }
+    ProgressStrip& ProgressBar();
 
     // This window and (with `toolWindows`) the windows it owns, as they are on the screen, in one
     // picture.
@@ -114,9 +115,7 @@ private:
     LightTools* lightTools_ = nullptr;
     FileActions* files_ = nullptr;
     QLabel* counts_ = nullptr;
-    QLabel* pass_ = nullptr;
-    ProgressStrip* progress_ = nullptr;
-    QPushButton* cancel_ = nullptr;
+    CommandProgress* progress_ = nullptr;
     std::map<QString, QAction*> actions_;
     WindowPresenter* presenter_ = nullptr;
     LevelSaving* saving_ = nullptr;

@@ -7,6 +7,7 @@
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
+#include "apps/editor/ProgressStrip.h"
 #include "apps/editor/RunningCommand.h"
 #include "apps/editor/ViewMesh.h"
 #include "platform/compute/Compute.h"
