@@ -9,12 +9,13 @@
 //       [--no-bake | --bake-only | --auto-bake]
 #include "applib/demo/DemoProject.h"
 #include "applib/levelgen/LevelGen.h"
+#include "apps/editor/AutoBake.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
 #include "host/HostRecords.h"
 #include "refhost/levelfile/LevelFile.h"
-#include "scene/SceneRecords.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/VeltraneControls.h"
 
@@ -112,8 +113,8 @@ std::optional<CommandRun> RunInEditor(const std::filesystem::path& level, int bu
     press->click();
     CommandRun run;
     run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    run.longestWaitMs = window.LastCommandLongestWaitMs();
-    run.firstLightSeconds = window.LastCommandFirstLightSeconds();
+    run.longestWaitMs = window.Runner().LastCommand().longestWaitMs;
+    run.firstLightSeconds = window.Runner().LastCommand().firstLightSeconds;
     for (const HostMessageEntry& message : window.Document().Host().Messages()) {
         if (auto seconds = BakeSeconds(QString::fromStdU16String(message.text))) {
             run.bake = seconds;
@@ -238,7 +239,7 @@ std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::p
         const std::vector<RefLight>& lights = window.Document().Level().lights;
         index = lights.size() / 2;
         constexpr std::uint32_t kNotPoint =
-            ELight_Sun | ELight_Sky | ELight_Anchor | ELight_Ambient;
+            kHostLight_Sun | kHostLight_Sky | kHostLight_Anchor | kHostLight_Ambient;
         while (index < lights.size() && (lights[index].flags & kNotPoint) != 0) {
             ++index; // a point light
         }
@@ -250,10 +251,10 @@ std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::p
         view.FrameSectors({sector});
         Settle();
     }
-    window.SetAutoBake(true);
+    window.AutoBaker().SetOn(true);
     bool ended = false;
     std::uint64_t framesAtEnd = 0;
-    QObject::connect(&window, &editor::MainWindow::autoBakeEnded, [&](bool completed) {
+    QObject::connect(&window.AutoBaker(), &editor::AutoBake::ended, [&](bool completed) {
         ended = completed;
         framesAtEnd = view.FrameCount();
     });

@@ -2,8 +2,8 @@
 
 #include "applib/levelgen/LevelGen.h"
 #include "bake/VeltraneBaker.h"
+#include "host/HostRecords.h"
 #include "refhost/host/RefHost.h"
-#include "scene/SceneRecords.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,9 +84,9 @@ int FindLight(RefHost& host, bool sun) {
     for (int i = 0; i < count; ++i) {
         HostLightRecord record{};
         host.GetLevel()->GetLight(i, &record, HostMask::kLightAll);
-        const bool isSun = (record.flags & ELight_Sun) != 0;
-        const bool isPoint =
-            (record.flags & (ELight_Sun | ELight_Sky | ELight_Anchor | ELight_Ambient)) == 0;
+        const bool isSun = (record.flags & kHostLight_Sun) != 0;
+        const bool isPoint = (record.flags & (kHostLight_Sun | kHostLight_Sky | kHostLight_Anchor |
+                                              kHostLight_Ambient)) == 0;
         if (sun ? isSun : (isPoint && i >= count / 2)) {
             return i;
         }

@@ -1,5 +1,6 @@
 #include "apps/editor/EditorApp.h"
 
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
 #include "host/HostBakeMonitor.h"
@@ -144,19 +145,20 @@ std::optional<int> BakeForPicture(MainWindow& window, const ScreenshotRequest& r
     bool taken = false;
     bool written = false;
     if (!afterPass.isEmpty()) {
-        window.SetPacedLight(true);
-        QObject::connect(&window, &MainWindow::provisionalLightShown, [&](const QString& key) {
-            if (taken || key != afterPass) {
-                return;
-            }
-            taken = true;
-            written = WritePicture(window, request.toolWindow, request.file);
-            window.CancelButton().click();
-        });
+        window.Runner().SetPacedLight(true);
+        QObject::connect(&window.Runner(), &CommandRunner::provisionalLightShown,
+                         [&](const QString& key) {
+                             if (taken || key != afterPass) {
+                                 return;
+                             }
+                             taken = true;
+                             written = WritePicture(window, request.toolWindow, request.file);
+                             window.CancelButton().click();
+                         });
     }
     button->click();
     Settle();
-    if (window.LastCommandFaulted()) {
+    if (window.Runner().LastCommand().outcome == CommandRunner::Outcome::Failed) {
         // As `veltrane bake` on the same level: the bake's own error says why.
         return exitcode::kFileError;
     }

@@ -177,9 +177,9 @@ bool EditorDocument::Redo() {
 PluginModule::Result EditorDocument::InvokePlugin(PluginModule& plugin, QString* error,
                                                   QStringList* said) {
     const std::size_t before = host_.Messages().size();
-    BeginCommand();
+    CommandTransaction transaction(*this, {});
     const PluginModule::Result result = plugin.Invoke(host_, error);
-    EndCommand();
+    transaction.Commit();
     const auto& messages = host_.Messages();
     for (std::size_t i = before; i < messages.size(); ++i) {
         said->push_back(QString::fromStdU16String(messages[i].text));
@@ -200,19 +200,26 @@ void EditorDocument::BeginCommand(const QString& label, CommandKind kind) {
     commandLightEdits_ = host_.StoredLightEditCount();
 }
 
-bool EditorDocument::EndCommand(bool rollBack) {
+bool EditorDocument::EndCommand(CommandEnd end) {
     if (commandKind_ == CommandKind::LightTool && host_.GetLightCount() == commandLights_) {
         host_.DiscardUndoStep(); // it only selected a light that was there
     }
+    const bool rollBack = end == CommandEnd::RollBack;
     const std::uint64_t edits = host_.EditCount() - commandEdits_;
     // Then taking the command back changes only stored light too.
     const bool lightOnly = edits == host_.StoredLightEditCount() - commandLightEdits_;
     bool rolledBack = false;
-    if (rollBack && host_.UndoSteps().size() > commandSteps_) {
-        // A cancelled bake may have cleaved first: its undo step puts the level back as it was,
-        // in the state it was in, with what could be redone before.
-        host_.RevertLastStep();
-        rolledBack = true;
+    if (rollBack) {
+        // Each step the command opened is taken back, the last first, as if never made: a
+        // cancelled bake may have cleaved first, and the level returns to the state it was in,
+        // with what could be redone before.
+        while (host_.UndoSteps().size() > commandSteps_ && host_.RevertLastStep()) {
+            rolledBack = true;
+        }
+    } else if (end == CommandEnd::CommitIntoStepBefore) {
+        while (commandSteps_ > 0 && host_.UndoSteps().size() > commandSteps_ &&
+               host_.MergeLastUndoSteps()) {
+        }
     }
     commandKind_ = CommandKind::Plain;
     if (!lightOnly) {

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's document: the one reference host, which the plug-in is handed for the editor's
 // whole life, with the level file it came from, whether it has unsaved changes, and the
-// operations the editor offers on it (open, save, undo, selection, layers). Views observe it
+// operations the editor offers on it (open, save, undo, selection, layers, and commands as
+// transactions). Views observe it
 // through its signals; it knows no widget.
 
 #include "apps/editor/PluginModule.h"
@@ -81,13 +82,9 @@ public:
     QString RedoLabel() const;
     bool Redo();
 
-    // A command of the plug-in as one transaction of the document (CommandScope below): Begin
-    // notes where the level stands and, for a light tool, opens the undo step the tool does not
-    // open itself; End commits, telling the views what changed, or rolls back to where the level
-    // stood. True when End rolled something back.
+    // A command of the plug-in runs as one transaction of the document (CommandTransaction
+    // below). A light tool opens no undo step of its own: its transaction gives it one.
     enum class CommandKind { Plain, LightTool };
-    void BeginCommand(const QString& label = {}, CommandKind kind = CommandKind::Plain);
-    bool EndCommand(bool rollBack = false);
 
 signals:
     void levelReplaced();
@@ -110,12 +107,21 @@ signals:
     void messagePosted(int level, const QString& text);
 
 private:
+    friend class CommandTransaction;
+
     // Adds a light at the end as one undo step and selects it (a copy: `light` may be one of
     // the level's own).
     int AppendLight(RefLight light, const QString& label);
     void CommitLightEdit();
     void SetSavedNow();
     void EmitModified();
+
+    // A command's transaction (CommandTransaction below): Begin notes where the level stands
+    // and, for a light tool, opens the undo step the tool does not open itself; End commits,
+    // telling the views what changed, or rolls back to where the level stood.
+    enum class CommandEnd { Commit, CommitIntoStepBefore, RollBack };
+    void BeginCommand(const QString& label, CommandKind kind);
+    bool EndCommand(CommandEnd end);
 
     RefHost host_;
     std::filesystem::path path_;
@@ -133,26 +139,36 @@ private:
     bool wasModified_ = false;
 };
 
-// The transaction of one command: committed when it ends, unless RollBack was asked for.
-class CommandScope {
+// The transaction of one command of the plug-in on the document. It ends in Commit or RollBack;
+// a transaction left unfinished (an exception went through it) is rolled back: half a command
+// never stays in the level.
+class CommandTransaction {
 public:
-    CommandScope(EditorDocument& document, const QString& label,
-                 EditorDocument::CommandKind kind = EditorDocument::CommandKind::Plain)
+    CommandTransaction(EditorDocument& document, const QString& label,
+                       EditorDocument::CommandKind kind = EditorDocument::CommandKind::Plain)
         : document_(document) {
         document_.BeginCommand(label, kind);
     }
-    ~CommandScope() {
+    ~CommandTransaction() {
         if (open_) {
-            document_.EndCommand(false);
+            document_.EndCommand(EditorDocument::CommandEnd::RollBack);
         }
     }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
+    CommandTransaction(const CommandTransaction&) = delete;
+    CommandTransaction& operator=(const CommandTransaction&) = delete;
 
-    // Ends the transaction now, taking the command's changes back; true when there were any.
+    // Keeps the command's changes, as undo steps of their own or (`intoStepBefore`) folded into
+    // the step before the command, which keeps its name: an edit and the bake it started undo
+    // as one.
+    void Commit(bool intoStepBefore = false) {
+        open_ = false;
+        document_.EndCommand(intoStepBefore ? EditorDocument::CommandEnd::CommitIntoStepBefore
+                                            : EditorDocument::CommandEnd::Commit);
+    }
+    // Takes the command's changes back; true when there were any.
     bool RollBack() {
         open_ = false;
-        return document_.EndCommand(true);
+        return document_.EndCommand(EditorDocument::CommandEnd::RollBack);
     }
 
 private:

@@ -35,6 +35,24 @@ bool LevelSaving::Save() {
     return true;
 }
 
+bool LevelSaving::SaveChangesFirst() {
+    if (!document_.IsModified()) {
+        return true;
+    }
+    if (!interactive_) {
+        return true; // a scripted run saves nothing behind the user's back and asks nobody
+    }
+    const auto answer = QMessageBox::warning(
+        parent_, tr("Unsaved changes"),
+        tr("The level %1 has unsaved changes. Save them?")
+            .arg(QString::fromStdString(document_.Path().filename().string())),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        return Save();
+    }
+    return answer == QMessageBox::Discard;
+}
+
 bool LevelSaving::SaveAs() {
     // The dialog's own question would be about the name as typed, before the suffix is added:
     // the question is asked here, about the file that would be written.

@@ -30,6 +30,9 @@ public:
     bool SaveAs();
     // Save As with the name as typed in the dialog.
     bool SaveAsNamed(const QString& typed);
+    // Before the level goes (quit, open another): asks whether to save its unsaved changes and
+    // saves them when asked to; false when the user cancels, or the save failed.
+    bool SaveChangesFirst();
 
 private:
     // Tells why a save failed; true when the user then wants to save under another name.

@@ -16,24 +16,7 @@ namespace editor {
 namespace {
 
 constexpr int kClickSlopPixels = 4;
-// Frames of more parts than this are drawn in steps while a command runs (a few milliseconds of
-// software rendering on an idle core).
-constexpr std::uint64_t kPartsAtOnce = 20000;
-// What one step aims to take. Two steps may run before the event loop's next turn, and the
-// composition of the whole window after a finished frame takes 40 to 55 ms of software
-// rendering: at 20 ms a step the event loop waited up to about 100 ms during a bake of a
-// 3,600-room level.
-constexpr double kStepMs = 12.0;
 constexpr float kMarkerLargest = 22.0f; // pixels
-constexpr int kSphereSegments = 48;     // per circle of the range sphere
-// Surface vertices of changed light uploaded per step (about 4 MB): a large level's whole mesh
-// at once would hold the event loop too long.
-constexpr std::size_t kUploadPerStep = 100000;
-
-namespace SectorBit {
-constexpr std::uint8_t Hidden = 1;
-constexpr std::uint8_t Selected = 2;
-} // namespace SectorBit
 
 QVector3D ToVector(const float v[3]) {
     return {v[0], v[1], v[2]};
@@ -42,140 +25,94 @@ QVector3D ToVector(const float v[3]) {
 } // namespace
 
 LevelView::LevelView(QWidget* parent)
-    : QOpenGLWidget(parent), partsAtOnce_(kPartsAtOnce), uploadPerStep_(kUploadPerStep) {
+    : QOpenGLWidget(parent), drawing_(*this, content_, [this] { return CurrentState(); }) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 240);
     flyTimer_.setInterval(16);
     connect(&flyTimer_, &QTimer::timeout, this, &LevelView::FlyStep);
-    stepTimer_.setInterval(0);
-    connect(&stepTimer_, &QTimer::timeout, this, &LevelView::DrawStep);
+    connect(&drawing_, &ViewDrawing::lightPresented, this, &LevelView::lightPresented);
 }
 
 LevelView::~LevelView() {
-    if (!renderer_.Ready()) {
+    if (!drawing_.Ready()) {
         return;
     }
     makeCurrent();
-    drawingFrame_.reset();
-    shownFrame_.reset();
-    renderer_.Release();
+    drawing_.Release();
     doneCurrent();
 }
 
+void LevelView::Changed(unsigned what) {
+    drawing_.Changed(what);
+}
+
 void LevelView::SetMesh(ViewMesh mesh) {
-    mesh_ = std::move(mesh);
-    meshDirty_ = true;
-    Changed();
+    content_.mesh = std::move(mesh);
+    Changed(ViewDrawing::Mesh);
 }
 
 void LevelView::ShowLight(const std::vector<HostVertexLight>& lights) {
-    if (ApplyVertexLight(mesh_, lights)) {
-        lightDirty_ = true;
-        Changed();
-        lightVersion_ = version_;
-        lightPending_ = true;
-    }
-}
-
-void LevelView::Changed() {
-    ++version_;
-    update();
-}
-
-void LevelView::SetDrawInSteps(bool on) {
-    drawInSteps_ = on;
-    if (!on) {
-        stepTimer_.stop();
-        completeVersion_ = kNoFrame;
-        Changed();
-    }
-}
-
-void LevelView::Presented(std::uint64_t version) {
-    if (lightPending_ && version >= lightVersion_) {
-        lightPending_ = false;
-        emit lightPresented();
+    if (ApplyVertexLight(content_.mesh, lights)) {
+        Changed(ViewDrawing::Light);
+        drawing_.AwaitLight();
     }
 }
 
 void LevelView::SetMarkers(std::vector<MarkerVertex> markers) {
-    markers_ = std::move(markers);
-    previewLight_ = -1;
-    markersDirty_ = true;
-    Changed();
+    content_.markers = std::move(markers);
+    content_.previewLight = -1;
+    Changed(ViewDrawing::Markers);
 }
 
 void LevelView::SetMarkersShown(bool shown) {
-    markersShown_ = shown;
+    content_.markersShown = shown;
     Changed();
 }
 
 void LevelView::SetRangeSphere(const QVector3D& center, float radius) {
-    rangeLines_.clear();
-    if (radius > 0.0f && std::isfinite(radius)) {
-        // Three great circles, about the level's axes.
-        rangeLines_.reserve(3 * kSphereSegments * 6);
-        const auto point = [&](int circle, int k) {
-            const double a = 2.0 * std::numbers::pi * k / kSphereSegments;
-            const auto c = static_cast<float>(std::cos(a) * radius);
-            const auto s = static_cast<float>(std::sin(a) * radius);
-            const QVector3D offset = circle == 0   ? QVector3D(c, s, 0)
-                                     : circle == 1 ? QVector3D(c, 0, s)
-                                                   : QVector3D(0, c, s);
-            return center + offset;
-        };
-        for (int circle = 0; circle < 3; ++circle) {
-            for (int k = 0; k < kSphereSegments; ++k) {
-                for (const QVector3D& p : {point(circle, k), point(circle, k + 1)}) {
-                    rangeLines_.insert(rangeLines_.end(), {p.x(), p.y(), p.z()});
-                }
-            }
-        }
-    }
-    overlayDirty_ = true;
-    Changed();
+    content_.rangeLines = RangeSphereLines(center, radius);
+    Changed(ViewDrawing::Overlay);
 }
 
 void LevelView::PreviewLight(int light, const QVector3D& position) {
+    unsigned changed = ViewDrawing::Markers;
     // The range sphere goes with the light.
-    for (const MarkerVertex& marker : markers_) {
-        if (marker.light == light && !rangeLines_.empty()) {
-            const QVector3D from =
-                previewLight_ == light ? previewPosition_ : ToVector(marker.position);
+    for (const MarkerVertex& marker : content_.markers) {
+        if (marker.light == light && !content_.rangeLines.empty()) {
+            const QVector3D from = content_.previewLight == light ? content_.previewPosition
+                                                                  : ToVector(marker.position);
             const QVector3D by = position - from;
-            for (std::size_t i = 0; i + 2 < rangeLines_.size(); i += 3) {
-                rangeLines_[i] += by.x();
-                rangeLines_[i + 1] += by.y();
-                rangeLines_[i + 2] += by.z();
+            std::vector<float>& lines = content_.rangeLines;
+            for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+                lines[i] += by.x();
+                lines[i + 1] += by.y();
+                lines[i + 2] += by.z();
             }
-            overlayDirty_ = true;
+            changed |= ViewDrawing::Overlay;
         }
     }
-    previewLight_ = light;
-    previewPosition_ = position;
-    markersDirty_ = true;
-    Changed();
+    content_.previewLight = light;
+    content_.previewPosition = position;
+    Changed(changed);
 }
 
 void LevelView::SetSectorState(std::vector<bool> hidden, std::vector<bool> selected) {
     const std::size_t n = std::max(hidden.size(), selected.size());
-    sectorState_.assign(std::max<std::size_t>(n, 1), 0);
-    anySelected_ = false;
+    content_.sectorState.assign(std::max<std::size_t>(n, 1), 0);
+    content_.anySelected = false;
     for (std::size_t i = 0; i < n; ++i) {
         const bool h = i < hidden.size() && hidden[i];
         const bool s = i < selected.size() && selected[i];
-        anySelected_ = anySelected_ || s;
-        sectorState_[i] =
+        content_.anySelected = content_.anySelected || s;
+        content_.sectorState[i] =
             static_cast<std::uint8_t>((h ? SectorBit::Hidden : 0) | (s ? SectorBit::Selected : 0));
     }
-    stateDirty_ = true;
-    Changed();
+    Changed(ViewDrawing::SectorState);
 }
 
 void LevelView::SetHiddenLayers(QSet<int> layers) {
-    hiddenLayers_ = std::move(layers);
-    markersDirty_ = true;
-    Changed();
+    content_.hiddenLayers = std::move(layers);
+    Changed(ViewDrawing::Markers);
 }
 
 void LevelView::SetShadeMode(ShadeMode mode) {
@@ -188,14 +125,9 @@ void LevelView::SetWireframe(bool on) {
     Changed();
 }
 
-bool LevelView::SectorShown(int sector) const {
-    return sector < 0 || static_cast<std::size_t>(sector) >= sectorState_.size() ||
-           (sectorState_[static_cast<std::size_t>(sector)] & SectorBit::Hidden) == 0;
-}
-
 void LevelView::FrameAll() {
-    if (mesh_.hasBounds) {
-        camera_.Frame({ToVector(mesh_.lo), ToVector(mesh_.hi)});
+    if (content_.mesh.hasBounds) {
+        camera_.Frame({ToVector(content_.mesh.lo), ToVector(content_.mesh.hi)});
     }
     Changed();
 }
@@ -204,12 +136,13 @@ void LevelView::FrameSectors(const std::vector<int>& sectors) {
     bool any = false;
     QVector3D lo;
     QVector3D hi;
-    for (const PickPolygon& polygon : mesh_.polygons) {
+    const ViewMesh& mesh = content_.mesh;
+    for (const PickPolygon& polygon : mesh.polygons) {
         if (std::find(sectors.begin(), sectors.end(), polygon.sector) == sectors.end()) {
             continue;
         }
         for (std::uint32_t k = 0; k < polygon.count; ++k) {
-            const float* c = &mesh_.corners[(std::size_t{polygon.first} + k) * 3];
+            const float* c = &mesh.corners[(std::size_t{polygon.first} + k) * 3];
             const QVector3D p(c[0], c[1], c[2]);
             lo = any ? QVector3D(std::min(lo.x(), p.x()), std::min(lo.y(), p.y()),
                                  std::min(lo.z(), p.z()))
@@ -242,52 +175,13 @@ void LevelView::initializeGL() {
         return QString::fromLatin1(reinterpret_cast<const char*>(gl->glGetString(name)));
     };
     driver_ = text(GL_VERSION) + ", " + text(GL_RENDERER);
-    if (renderer_.Initialize()) {
-        meshDirty_ = markersDirty_ = stateDirty_ = overlayDirty_ = true;
-    }
+    drawing_.Initialize();
 }
 
 void LevelView::resizeGL(int, int) {}
 
-void LevelView::UploadChanges() {
-    if (meshDirty_) {
-        renderer_.UploadMesh(mesh_);
-    } else if (lightDirty_) {
-        renderer_.UploadSurfaces(mesh_);
-    }
-    meshDirty_ = lightDirty_ = false;
-    lightUploaded_ = 0;
-    if (markersDirty_) {
-        UploadMarkers();
-    }
-    if (overlayDirty_) {
-        renderer_.UploadOverlay(rangeLines_);
-        overlayDirty_ = false;
-    }
-    if (stateDirty_) {
-        if (sectorState_.empty()) {
-            sectorState_.assign(1, 0);
-        }
-        renderer_.UploadSectorState(sectorState_);
-        stateDirty_ = false;
-    }
-}
-
-void LevelView::UploadMarkers() {
-    std::vector<MarkerVertex> shown;
-    shown.reserve(markers_.size());
-    for (const MarkerVertex& marker : markers_) {
-        if (!hiddenLayers_.contains(marker.layer)) {
-            shown.push_back(marker);
-            if (marker.light == previewLight_) {
-                shown.back().position[0] = previewPosition_.x();
-                shown.back().position[1] = previewPosition_.y();
-                shown.back().position[2] = previewPosition_.z();
-            }
-        }
-    }
-    renderer_.UploadMarkers(shown);
-    markersDirty_ = false;
+void LevelView::paintGL() {
+    drawing_.Paint();
 }
 
 DrawState LevelView::CurrentState() const {
@@ -297,117 +191,13 @@ DrawState LevelView::CurrentState() const {
     state.eye = camera_.Eye();
     state.shade = shade_;
     state.wireframe = wireframe_;
-    state.anySelected = anySelected_;
-    state.markersShown = markersShown_;
+    state.anySelected = content_.anySelected;
+    state.markersShown = content_.markersShown;
     state.markerSize = kMarkerLargest * static_cast<float>(devicePixelRatioF());
     const double halfField = OrbitCamera::kFieldOfViewDegrees * std::numbers::pi / 360.0;
-    state.pixelsPerUnit = static_cast<float>(PixelSize().height() / (2.0 * std::tan(halfField)));
+    const int pixelHeight = (size() * devicePixelRatioF()).height();
+    state.pixelsPerUnit = static_cast<float>(pixelHeight / (2.0 * std::tan(halfField)));
     return state;
-}
-
-QSize LevelView::PixelSize() const {
-    return size() * devicePixelRatioF();
-}
-
-void LevelView::paintGL() {
-    ++frames_;
-    if (!renderer_.Ready()) {
-        renderer_.Clear();
-        return;
-    }
-    const DrawState state = CurrentState();
-    if (!drawInSteps_ || renderer_.FrameParts(state) <= partsAtOnce_) {
-        UploadChanges();
-        renderer_.Clear();
-        renderer_.Draw(state);
-        Presented(version_);
-        return;
-    }
-    // Too large to draw at once while a command runs: the last whole frame is shown, and the
-    // current one is drawn a few parts per turn of the event loop.
-    if (shownFrame_ && completeVersion_ != kNoFrame && shownFrame_->size() == PixelSize()) {
-        renderer_.Blit(shownFrame_->handle(), defaultFramebufferObject(), PixelSize().width(),
-                       PixelSize().height());
-    } else {
-        renderer_.Clear();
-    }
-    if (completeVersion_ != version_ && !stepTimer_.isActive()) {
-        stepDone_ = 0;
-        stepCleared_ = false;
-        stepTimer_.start();
-    }
-}
-
-void LevelView::DrawStep() {
-    if (!drawInSteps_ || !renderer_.Ready()) {
-        stepTimer_.stop();
-        return;
-    }
-    makeCurrent();
-    const QSize pixels = PixelSize();
-    if (!drawingFrame_ || drawingFrame_->size() != pixels) {
-        drawingFrame_ = std::make_unique<QOpenGLFramebufferObject>(
-            pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
-        stepDone_ = 0;
-        stepCleared_ = false;
-    }
-    if (stepVersion_ != version_) {
-        stepVersion_ = version_; // what is shown changed: the frame starts again
-        stepDone_ = 0;
-        stepCleared_ = false;
-        lightUploaded_ = 0;
-    }
-    drawingFrame_->bind();
-    renderer_.Viewport(pixels.width(), pixels.height());
-    if (stepDone_ == 0 && !stepCleared_ && lightDirty_ && !meshDirty_) {
-        // Changed light goes up a slice per step (a level's vertices may be tens of
-        // megabytes); a new frame starts again from the first slice.
-        const std::size_t total = mesh_.opaque.size() + mesh_.translucent.size();
-        if (renderer_.UploadSurfaceSlice(mesh_, lightUploaded_, uploadPerStep_)) {
-            lightUploaded_ += uploadPerStep_;
-            renderer_.Finish();
-            if (lightUploaded_ < total) {
-                drawingFrame_->release();
-                doneCurrent();
-                return;
-            }
-            lightDirty_ = false;
-        }
-        lightUploaded_ = 0;
-    }
-    if (stepDone_ == 0 && !stepCleared_) {
-        // The first step only takes the other changes in and clears; drawing starts with the
-        // next one.
-        UploadChanges();
-        renderer_.Clear();
-        renderer_.Finish();
-        stepCleared_ = true;
-        drawingFrame_->release();
-        doneCurrent();
-        return;
-    }
-    const DrawState state = CurrentState();
-    const std::uint64_t total = renderer_.FrameParts(state);
-    const std::uint64_t end = std::min(total, stepDone_ + stepBatch_);
-    QElapsedTimer clock;
-    clock.start();
-    renderer_.DrawParts(state, stepDone_, end);
-    renderer_.Finish();
-    // About a few tens of milliseconds a step, whatever the machine.
-    const double ms = std::max<double>(1.0, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    stepBatch_ = std::clamp<std::uint64_t>(
-        static_cast<std::uint64_t>(static_cast<double>(end - stepDone_) * kStepMs / ms), 1000,
-        1000000);
-    stepDone_ = end;
-    drawingFrame_->release();
-    doneCurrent();
-    if (stepDone_ >= total) {
-        std::swap(drawingFrame_, shownFrame_);
-        completeVersion_ = stepVersion_;
-        stepTimer_.stop();
-        update();
-        Presented(completeVersion_);
-    }
 }
 
 // --- input ------------------------------------------------------------------------------
@@ -421,15 +211,15 @@ std::vector<int> LevelView::MarkersAt(const QPointF& point) const {
     const DrawState state = CurrentState();
     const float ratio = static_cast<float>(devicePixelRatioF());
     const Ray3 ray = RayAt(point);
-    const auto wall = PickSurface(mesh_, ray, [this](int sector) { return SectorShown(sector); });
+    const auto wall = PickSurface(content_.mesh, ray,
+                                  [this](int sector) { return content_.SectorShown(sector); });
     std::vector<std::pair<float, int>> found; // distance along the ray, light
-    for (const MarkerVertex& marker : markers_) {
+    for (const MarkerVertex& marker : content_.markers) {
         const bool selected = (marker.flags & MarkerFlag::Selected) != 0;
-        if (hiddenLayers_.contains(marker.layer) || (!markersShown_ && !selected)) {
+        if (content_.hiddenLayers.contains(marker.layer) || (!content_.markersShown && !selected)) {
             continue;
         }
-        const QVector3D at =
-            marker.light == previewLight_ ? previewPosition_ : ToVector(marker.position);
+        const QVector3D at = content_.MarkerPosition(marker);
         const QVector4D clip = state.viewProjection * QVector4D(at, 1.0f);
         if (clip.w() <= 1e-4f) {
             continue;
@@ -455,15 +245,18 @@ std::vector<int> LevelView::MarkersAt(const QPointF& point) const {
     return lights;
 }
 
+bool LevelView::IsSelected(int light) const {
+    return std::any_of(content_.markers.begin(), content_.markers.end(), [&](const auto& m) {
+        return m.light == light && (m.flags & MarkerFlag::Selected) != 0;
+    });
+}
+
 void LevelView::ClickLight(const std::vector<int>& under) {
     // A second click where markers overlap chooses the next of them.
     int chosen = under.front();
     for (std::size_t i = 0; i < under.size(); ++i) {
         const int light = under[i];
-        const bool selected = std::any_of(markers_.begin(), markers_.end(), [&](const auto& m) {
-            return m.light == light && (m.flags & MarkerFlag::Selected) != 0;
-        });
-        if (selected) {
+        if (IsSelected(light)) {
             chosen = under[(i + 1) % under.size()];
             break;
         }
@@ -513,17 +306,15 @@ void LevelView::mouseMoveEvent(QMouseEvent* event) {
         dragLight_ = pressMarkers_.front();
         bool selected = false;
         for (int light : pressMarkers_) {
-            for (const MarkerVertex& m : markers_) {
-                if (m.light == light && (m.flags & MarkerFlag::Selected) != 0) {
-                    dragLight_ = light;
-                    selected = true;
-                }
+            if (IsSelected(light)) {
+                dragLight_ = light;
+                selected = true;
             }
         }
         if (!selected) {
             emit lightClicked(dragLight_);
         }
-        for (const MarkerVertex& m : markers_) {
+        for (const MarkerVertex& m : content_.markers) {
             if (m.light == dragLight_) {
                 dragLightAt_ = ToVector(m.position);
             }
@@ -567,12 +358,13 @@ void LevelView::mouseReleaseEvent(QMouseEvent* event) {
     }
     const QPointF pos = event->position();
     const Ray3 ray = RayAt(pos);
-    const auto hit = PickSurface(mesh_, ray, [this](int sector) { return SectorShown(sector); });
+    const auto hit = PickSurface(content_.mesh, ray,
+                                 [this](int sector) { return content_.SectorShown(sector); });
     const bool toggle = (event->modifiers() & Qt::ControlModifier) != 0;
     if (toggle && addLightTool_) {
         if (hit && lightEditing_) {
             const PickPolygon* polygon = nullptr;
-            for (const PickPolygon& p : mesh_.polygons) {
+            for (const PickPolygon& p : content_.mesh.polygons) {
                 if (p.sector == hit->sector && p.surface == hit->surface) {
                     polygon = &p;
                     break;

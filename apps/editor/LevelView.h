@@ -1,21 +1,19 @@
 #pragma once
-// The 3D view of the level: the camera, mouse and keys, picking, and what is shown (the mesh, the
-// markers, which sectors are hidden or selected). Drawing is its renderer's (ViewRenderer.h):
-// buffers are filled when what is shown changes, never per frame, and the view repaints only when
-// the window system asks or what it shows has changed.
+// The 3D view of the level: the camera, mouse and keys, picking and dragging lights, and what is
+// shown (the mesh, the markers, which sectors are hidden or selected: ViewContent.h). Drawing is
+// its drawing's (ViewDrawing.h): buffers are filled when what is shown changes, never per frame,
+// and the view repaints only when the window system asks or what it shows has changed.
 
 #include "apps/editor/OrbitCamera.h"
-#include "apps/editor/ViewMesh.h"
-#include "apps/editor/ViewRenderer.h"
+#include "apps/editor/ViewContent.h"
+#include "apps/editor/ViewDrawing.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QSet>
 #include <QTimer>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace editor {
@@ -36,7 +34,7 @@ public:
     void SetHiddenLayers(QSet<int> layers);
     // Markers can be hidden altogether; the selected light's is drawn all the same.
     void SetMarkersShown(bool shown);
-    bool MarkersShown() const { return markersShown_; }
+    bool MarkersShown() const { return content_.markersShown; }
     // The selected light's reach, drawn as a wire sphere about it; none when `radius` <= 0.
     void SetRangeSphere(const QVector3D& center, float radius);
     // Shows a light's marker (and range) at another place while it is dragged; the level is
@@ -49,12 +47,11 @@ public:
     // While a command runs, a frame too large to draw at once is drawn a few parts per turn of
     // the event loop into a frame of its own and shown when whole, so that the window never
     // waits long for the view; the last whole frame stays on screen meanwhile.
-    void SetDrawInSteps(bool on);
+    void SetDrawInSteps(bool on) { drawing_.SetDrawInSteps(on); }
     // How large a frame is drawn at once while drawing in steps (in parts) and how many surface
     // vertices of changed light go up per step; for tests of small levels.
     void SetStepSizes(std::uint64_t partsAtOnce, std::size_t uploadPerStep) {
-        partsAtOnce_ = partsAtOnce;
-        uploadPerStep_ = uploadPerStep;
+        drawing_.SetStepSizes(partsAtOnce, uploadPerStep);
     }
     // Clicks select sectors only while this is true (not during a command).
     void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
@@ -75,9 +72,9 @@ public:
     // The OpenGL version and renderer the view draws with; empty before it first draws.
     const QString& OpenGlDriver() const { return driver_; }
     OrbitCamera& Camera() { return camera_; }
-    const ViewMesh& Mesh() const { return mesh_; }
+    const ViewMesh& Mesh() const { return content_.mesh; }
     // Frames drawn so far, for tests and benchmarks.
-    std::uint64_t FrameCount() const { return frames_; }
+    std::uint64_t FrameCount() const { return drawing_.FrameCount(); }
     // The window position of a point of the level, for tests: where a click lands on it.
     QPointF Project(const QVector3D& point) const;
 
@@ -118,39 +115,21 @@ protected:
 
 private:
     void FlyStep();
-    // What is shown changed: a new frame is due.
-    void Changed();
-    void Presented(std::uint64_t version);
-    void UploadChanges();
+    // What is shown changed (ViewDrawing::Change): a new frame is due.
+    void Changed(unsigned what = ViewDrawing::Nothing);
     DrawState CurrentState() const;
-    QSize PixelSize() const;
-    void DrawStep();
-    bool SectorShown(int sector) const;
-    void UploadMarkers();
     Ray3 RayAt(const QPointF& point) const;
     void DragLight(const QPointF& point, bool done);
     void ClickLight(const std::vector<int>& under);
+    // Whether the light's marker shows it selected.
+    bool IsSelected(int light) const;
 
-    ViewMesh mesh_;
-    std::vector<MarkerVertex> markers_;
-    std::vector<std::uint8_t> sectorState_; // bit 0 hidden, bit 1 selected
-    bool anySelected_ = false;
-    QSet<int> hiddenLayers_;
-    bool meshDirty_ = true;
-    bool lightDirty_ = false;
-    bool markersDirty_ = true;
-    bool stateDirty_ = true;
-
+    ViewContent content_;
     ShadeMode shade_ = ShadeMode::Lit;
     bool wireframe_ = true;
     bool pickingEnabled_ = true;
     bool lightEditing_ = true;
     bool addLightTool_ = false;
-    bool markersShown_ = true;
-    std::vector<float> rangeLines_; // x y z per end
-    bool overlayDirty_ = true;
-    int previewLight_ = -1;
-    QVector3D previewPosition_;
 
     // A light's drag: the light, the point under the cursor at the press, and which way.
     std::vector<int> pressMarkers_;
@@ -170,28 +149,8 @@ private:
     QTimer flyTimer_;
     QElapsedTimer flyClock_;
 
-    ViewRenderer renderer_;
     QString driver_;
-
-    // Drawing in steps: the frame being drawn and the last whole one, with the versions of what
-    // is shown that they draw.
-    static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
-    bool drawInSteps_ = false;
-    QTimer stepTimer_;
-    std::unique_ptr<QOpenGLFramebufferObject> drawingFrame_;
-    std::unique_ptr<QOpenGLFramebufferObject> shownFrame_;
-    std::uint64_t version_ = 0;
-    std::uint64_t stepVersion_ = kNoFrame;
-    std::uint64_t completeVersion_ = kNoFrame;
-    std::uint64_t stepDone_ = 0;
-    bool stepCleared_ = false;      // the frame being drawn has taken the changes in and is clear
-    std::size_t lightUploaded_ = 0; // surface vertices of changed light uploaded in steps
-    std::uint64_t partsAtOnce_;
-    std::size_t uploadPerStep_;
-    std::uint64_t stepBatch_ = 20000;
-    std::uint64_t lightVersion_ = 0;
-    bool lightPending_ = false;
-    std::uint64_t frames_ = 0;
+    ViewDrawing drawing_; // after the content it draws
 };
 
 } // namespace editor

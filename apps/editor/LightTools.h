@@ -2,7 +2,7 @@
 // The editor's own tools for lights, between the view and the document: a marker's drag (shown
 // while it moves, one undo step when it is let go), nudges by one grid step, the optional grid
 // snap, adding a light in front of a surface, duplicating and deleting. Every change it makes
-// goes through the window's gate (`Apply`), which runs it now or once a running bake has
+// goes through the command runner's gate (`Apply`), which runs it now or once a running bake has
 // stopped.
 
 #include "apps/editor/EditorDocument.h"

@@ -1,56 +1,40 @@
 #include "apps/editor/MainWindow.h"
 
+#include "apps/editor/AutoBake.h"
 #include "apps/editor/BusyShortcuts.h"
+#include "apps/editor/CommandProgress.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/FileActions.h"
 #include "apps/editor/HelpWindows.h"
 #include "apps/editor/HistoryLabels.h"
+#include "apps/editor/LayersPanel.h"
 #include "apps/editor/LevelSaving.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/LightProperties.h"
 #include "apps/editor/LightTools.h"
 #include "apps/editor/LightsPanel.h"
-#include "apps/editor/RunningCommand.h"
+#include "apps/editor/MessageList.h"
+#include "apps/editor/ToolCommands.h"
 #include "apps/editor/ViewScene.h"
-#include "platform/dialog/HandlerFaults.h"
+#include "apps/editor/WindowPicture.h"
 #include "platform/dialog/WindowRegistry.h"
 #include "ui/VeltraneControls.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
-#include <QTimer>
 #include <utility>
 
 namespace editor {
 namespace {
-
-// The commands that hear the monitor's answer, and so can be cancelled.
-bool OffersCancel(int id) {
-    return id == IDC_BAKE_ALL || id == IDC_BAKE_SELECTED || id == IDC_BAKE_VISIBLE_LAYERS ||
-           id == IDC_CLEAVE_ALL;
-}
-
-bool IsLightTool(int id) {
-    return id == IDC_SELECT_SUN || id == IDC_SELECT_SKY || id == IDC_SELECT_ANCHOR;
-}
-
-QString Simplified(const std::string& caption) {
-    return QString::fromStdString(caption).simplified();
-}
 
 // What may still be used while a bake that follows light edits runs: the view's own settings
 // and the light tools, whose changes wait for the bake to stop.
@@ -62,29 +46,22 @@ bool StaysWhileLightsEditable(const QString& action) {
     return names.contains(action);
 }
 
-constexpr const char* kAutoBakeSetting = "autoBake";
-constexpr int kFoldWindow = 8; // a repeated message folds into one of the last this many
-
-// A message's shape: its words without the numbers, so that "Finished light bake in 1.2
-// seconds." folds into "Finished light bake in 0.9 seconds.".
-QString Shape(const QString& text) {
-    static const QRegularExpression numbers(QStringLiteral("[0-9][0-9.,]*"));
-    return QString(text).replace(numbers, QStringLiteral("#"));
-}
-
 } // namespace
 
 MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
     : mode_(mode), plugin_(std::move(pluginPath)) {
     document_.SetMainWindow(this);
-    autoBake_ = QSettings().value(kAutoBakeSetting, false).toBool();
+    runner_ = new CommandRunner(document_, plugin_, this);
+    autoBake_ = new AutoBake(
+        document_, *runner_, [this] { return PressBakeAll(); }, this);
     CreateGui();
-    saving_ =
-        new LevelSaving(document_, this, mode == Mode::Interactive,
-                        {[this](const QString& text) { AppendMessage(kHostMessage_Error, text); },
-                         [this](const QString& text) { statusBar()->showMessage(text, 4000); }});
+    saving_ = new LevelSaving(
+        document_, this, mode == Mode::Interactive,
+        {[this](const QString& text) { messages_->Append(kHostMessage_Error, text); },
+         [this](const QString& text) { statusBar()->showMessage(text, 4000); }});
     CreateActions();
     ConnectObservers();
+    ConnectRunner();
     new BusyShortcuts({[this] {
                            std::vector<QAction*> actions;
                            for (const auto& entry : actions_) {
@@ -92,18 +69,17 @@ MainWindow::MainWindow(Mode mode, std::filesystem::path pluginPath)
                            }
                            return actions;
                        },
-                       [this] { return running_ != nullptr ? runningLabel_ : QString(); },
+                       [this] { return runner_->RunningLabel(); },
                        [this](const QString& text) { statusBar()->showMessage(text, 6000); }},
                       this);
     presenter_ = new WindowPresenter(
         this,
         [this](const dlg::Control& button, const std::function<void()>& press) {
-            RunButton(button, press);
+            runner_->Run(ToolButtonCommand(button, press, autoBake_->Starting()));
         },
         mode == Mode::Scripted ? WindowPresenter::Answers::Safe
                                : WindowPresenter::Answers::Interactive);
     RefreshTitle();
-    RefreshCounts();
 }
 
 MainWindow::~MainWindow() {
@@ -118,63 +94,51 @@ void MainWindow::CreateGui() {
     // Connected before the window's own observers: the view is up to date when they run.
     new ViewScene(document_, *view_, this);
 
-    layers_ = new QListWidget;
-    layers_->setObjectName("layers");
-    auto* layersDock = new QDockWidget(tr("Layers"), this);
-    layersDock->setObjectName("layersDock");
-    layersDock->setWidget(layers_);
-    layersDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::LeftDockWidgetArea, layersDock);
-
-    messages_ = new QListWidget;
-    messages_->setObjectName("messages");
-    messages_->setWordWrap(true);
-    auto* messagesDock = new QDockWidget(tr("Messages"), this);
-    messagesDock->setObjectName("messagesDock");
-    messagesDock->setWidget(messages_);
-    messagesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::BottomDockWidgetArea, messagesDock);
+    const auto dock = [this](QWidget* panel, const QString& title, const char* name,
+                             Qt::DockWidgetArea area) {
+        auto* widget = new QDockWidget(title, this);
+        widget->setObjectName(name);
+        widget->setWidget(panel);
+        widget->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        addDockWidget(area, widget);
+        return widget;
+    };
+    layers_ = new LayersPanel(document_);
+    QDockWidget* layersDock = dock(layers_, tr("Layers"), "layersDock", Qt::LeftDockWidgetArea);
+    messages_ = new MessageList;
+    QDockWidget* messagesDock =
+        dock(messages_, tr("Messages"), "messagesDock", Qt::BottomDockWidgetArea);
     lightsPanel_ = new LightsPanel(document_);
-    auto* lightsDock = new QDockWidget(tr("Lights"), this);
-    lightsDock->setObjectName("lightsDock");
-    lightsDock->setWidget(lightsPanel_);
-    lightsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::RightDockWidgetArea, lightsDock);
-
+    QDockWidget* lightsDock =
+        dock(lightsPanel_, tr("Lights"), "lightsDock", Qt::RightDockWidgetArea);
     properties_ = new LightProperties(document_);
-    auto* propertiesDock = new QDockWidget(tr("Properties"), this);
-    propertiesDock->setObjectName("propertiesDock");
-    propertiesDock->setWidget(properties_);
-    propertiesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
+    QDockWidget* propertiesDock =
+        dock(properties_, tr("Properties"), "propertiesDock", Qt::RightDockWidgetArea);
     splitDockWidget(lightsDock, propertiesDock, Qt::Vertical);
 
     lightTools_ = new LightTools(
         document_, *view_, [this] { return properties_->Template(); },
-        [this](std::function<void()> change) { ApplyLightChange(std::move(change)); }, this);
+        [this](std::function<void()> change) { runner_->Edit(std::move(change)); }, this);
 
     resizeDocks({layersDock, lightsDock}, {180, 300}, Qt::Horizontal);
     resizeDocks({messagesDock}, {150}, Qt::Vertical);
     resizeDocks({lightsDock, propertiesDock}, {220, 380}, Qt::Vertical);
-
-    counts_ = new QLabel;
-    pass_ = new QLabel;
-    progress_ = new ProgressStrip;
-    cancel_ = new QPushButton(tr("Cancel"));
-    cancel_->setObjectName("cancel");
-    statusBar()->addWidget(counts_, 1);
-    statusBar()->addPermanentWidget(pass_);
-    statusBar()->addPermanentWidget(progress_);
-    statusBar()->addPermanentWidget(cancel_);
-    pass_->hide();
-    progress_->hide();
-    cancel_->hide();
+    CreateStatusBar();
     resize(1280, 800);
 
-    files_ = new FileActions(
-        document_, *this, mode_ == Mode::Interactive,
-        {[this] { return running_ != nullptr; },
-         [this](const QString& level) { return !MaybeSave() || OpenLevel(level.toStdString()); }});
+    files_ =
+        new FileActions(document_, *this, mode_ == Mode::Interactive,
+                        {[this] { return runner_->IsRunning(); },
+                         [this](const QString& level) {
+                             return !saving_->SaveChangesFirst() || OpenLevel(level.toStdString());
+                         }});
+}
+
+void MainWindow::CreateStatusBar() {
+    counts_ = new QLabel;
+    statusBar()->addWidget(counts_, 1);
+    progress_ = new CommandProgress(*runner_);
+    statusBar()->addPermanentWidget(progress_);
 }
 
 void MainWindow::CreateActions() {
@@ -219,7 +183,7 @@ void MainWindow::CreateActions() {
          [this] { lightTools_->SetSnap(actions_.at("snap")->isChecked()); }, true},
         {"veltrane", "&Plug-ins", "Veltrane", QKeySequence(), [this] { InvokePlugin(); }},
         {"autoBake", "&Plug-ins", tr("&Auto Bake"), QKeySequence(),
-         [this] { SetAutoBake(actions_.at("autoBake")->isChecked()); }, true},
+         [this] { autoBake_->SetOn(actions_.at("autoBake")->isChecked()); }, true},
         {"keys", "&Help", tr("&Keys and Mouse"), QKeySequence::HelpContents,
          [this] { ShowKeysWindow(*this, *menuBar()); }},
         {"about", "&Help", tr("&About Veltrane Editor"), QKeySequence(),
@@ -255,7 +219,7 @@ void MainWindow::CreateActions() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ShowHistory(*actions_.at("undo"), *actions_.at("redo"), document_);
     actions_.at("lightMarkers")->setChecked(view_->MarkersShown());
-    actions_.at("autoBake")->setChecked(autoBake_);
+    actions_.at("autoBake")->setChecked(autoBake_->On());
     actions_.at("deleteLight")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     view_->addAction(actions_.at("deleteLight"));
     lightsPanel_->addAction(actions_.at("deleteLight"));
@@ -274,17 +238,8 @@ void MainWindow::CreateActions() {
     }
 }
 
-void MainWindow::SetAutoBake(bool on) {
-    autoBake_ = on;
-    QSettings().setValue(kAutoBakeSetting, on);
-    if (QAction* action = Action("autoBake"); action && action->isChecked() != on) {
-        action->setChecked(on);
-    }
-}
-
 void MainWindow::ConnectObservers() {
     connect(&document_, &EditorDocument::levelReplaced, this, [this] {
-        RefreshLayers();
         RefreshTitle();
         // The plug-in's window shows the settings of the level it was shown for.
         presenter_->ReshowVisible();
@@ -293,8 +248,8 @@ void MainWindow::ConnectObservers() {
     connect(&document_, &EditorDocument::storedLightChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::modifiedChanged, this, &MainWindow::RefreshTitle);
     connect(&document_, &EditorDocument::historyChanged, this, &MainWindow::RefreshHistory);
-    connect(&document_, &EditorDocument::messagePosted, this, &MainWindow::AppendMessage);
-    connect(files_, &FileActions::message, this, &MainWindow::AppendMessage);
+    connect(&document_, &EditorDocument::messagePosted, messages_, &MessageList::Append);
+    connect(files_, &FileActions::message, messages_, &MessageList::Append);
 
     connect(view_, &LevelView::sectorClicked, this, [this](int sector, bool toggle) {
         toggle ? document_.ToggleSelected(sector) : document_.SelectOnly(sector);
@@ -306,26 +261,32 @@ void MainWindow::ConnectObservers() {
     connect(lightsPanel_, &LightsPanel::lightChosen, &document_, &EditorDocument::SelectLight);
     connect(properties_, &LightProperties::changeRequested, this,
             [this](int index, const RefLight& light, const QString& label) {
-                ApplyLightChange(
+                runner_->Edit(
                     [this, index, light, label] { document_.ChangeLight(index, light, label); });
             });
-    connect(&document_, &EditorDocument::lightEdited, this, &MainWindow::QueueAutoBake);
     connect(&document_, &EditorDocument::lightsChanged, this, &MainWindow::RefreshCounts);
-    connect(view_, &LevelView::lightPresented, this, [this] {
-        if (running_ != nullptr) {
-            running_->NoteLightOnScreen();
+}
+
+void MainWindow::ConnectRunner() {
+    connect(runner_, &CommandRunner::started, this,
+            [this](const QString&, bool lightsEditable) { SetBusy(true, lightsEditable); });
+    connect(runner_, &CommandRunner::provisionalLight, view_,
+            [this](const QString&, const std::vector<HostVertexLight>& lights) {
+                view_->ShowLight(lights);
+            });
+    connect(view_, &LevelView::lightPresented, runner_, &CommandRunner::NoteLightOnScreen);
+    connect(runner_, &CommandRunner::message, messages_, &MessageList::Append);
+    connect(runner_, &CommandRunner::ended, this, [this] {
+        SetBusy(false);
+        NotifyOwnerState();
+        RefreshTitle();
+    });
+    connect(autoBake_, &AutoBake::switched, this, [this](bool on) {
+        if (QAction* action = Action("autoBake"); action && action->isChecked() != on) {
+            action->setChecked(on);
         }
     });
-    connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        document_.SetLayerShown(layers_->row(item), item->checkState() == Qt::Checked);
-    });
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (running_ != nullptr) {
-            running_->RequestCancel();
-            cancel_->setEnabled(false);
-            pass_->setText(tr("Cancelling..."));
-        }
-    });
+    connect(autoBake_, &AutoBake::message, messages_, &MessageList::Append);
 }
 
 // --- files ------------------------------------------------------------------------------
@@ -345,7 +306,7 @@ bool MainWindow::OpenLevel(const std::filesystem::path& path, QString* error) {
 }
 
 void MainWindow::OpenFromDialog() {
-    if (!MaybeSave()) {
+    if (!saving_->SaveChangesFirst()) {
         return;
     }
     const QString file = QFileDialog::getOpenFileName(this, tr("Open Level"), QString(),
@@ -355,32 +316,14 @@ void MainWindow::OpenFromDialog() {
     }
 }
 
-bool MainWindow::MaybeSave() {
-    if (!document_.IsModified()) {
-        return true;
-    }
-    if (mode_ == Mode::Scripted) {
-        return true; // a scripted run saves nothing behind the user's back and asks nobody
-    }
-    const auto answer = QMessageBox::warning(
-        this, tr("Unsaved changes"),
-        tr("The level %1 has unsaved changes. Save them?")
-            .arg(QString::fromStdString(document_.Path().filename().string())),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Save) {
-        return saving_->Save();
-    }
-    return answer == QMessageBox::Discard;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (running_ != nullptr) {
+    if (runner_->IsRunning()) {
         // The command is working on the level: the window cannot go before it ends.
         statusBar()->showMessage(tr("Wait for the command to end, or cancel it."), 4000);
         event->ignore();
         return;
     }
-    if (!MaybeSave()) {
+    if (!saving_->SaveChangesFirst()) {
         event->ignore();
         return;
     }
@@ -397,7 +340,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::NotifyOwnerState() {
     // The plug-in's windows hear of it through their show handlers, which must not run in the
     // middle of one of its commands: then it is told when the command has ended.
-    if (running_ != nullptr || isMinimized() == ownerMinimized_) {
+    if (runner_->IsRunning() || isMinimized() == ownerMinimized_) {
         return;
     }
     ownerMinimized_ = isMinimized();
@@ -409,7 +352,7 @@ void MainWindow::NotifyOwnerState() {
 }
 
 void MainWindow::Tell(const QString& title, const QString& text) {
-    AppendMessage(kHostMessage_Error, text);
+    messages_->Append(kHostMessage_Error, text);
     if (mode_ == Mode::Interactive) {
         QMessageBox::critical(this, title, text);
     }
@@ -435,114 +378,7 @@ PresentedWindow* MainWindow::ToolWindow() const {
     return presenter_->FindByTemplate(IDD_VELTRANE);
 }
 
-void MainWindow::RunButton(const dlg::Control& button, const std::function<void()>& press) {
-    if (running_ != nullptr) {
-        return;
-    }
-    const bool automatic = std::exchange(autoBakeStarting_, false);
-    const QString label = Simplified(button.text);
-    runningLabel_ = label;
-    const std::size_t stepsBefore = document_.Host().UndoSteps().size();
-    bool completed = false;
-    {
-        CommandScope transaction(document_, label,
-                                 IsLightTool(button.id) ? EditorDocument::CommandKind::LightTool
-                                                        : EditorDocument::CommandKind::Plain);
-        RunningCommand command(
-            label,
-            {[this](const QString& pass, int percent) {
-                 if (waitingChanges_.empty()) {
-                     pass_->setText(pass);
-                 }
-                 progress_->SetPercent(percent);
-             },
-             [this](const QString& key, const std::vector<HostVertexLight>& lights) {
-                 view_->ShowLight(lights);
-                 emit provisionalLightShown(key);
-             }},
-            pacedLight_);
-        running_ = &command;
-        autoBakeRunning_ = automatic;
-        SetBusy(true, automatic);
-        cancel_->setVisible(OffersCancel(button.id));
-        cancel_->setEnabled(true);
-        plugin_.AttachMonitor(&command);
-        // The dialog layer catches what the plug-in's handlers throw and the plug-in says why;
-        // the count tells that the command failed.
-        const std::size_t faultsBefore = dlg::HandlerFaultCount();
-        command.Run(press);
-        const bool failed = command.Faulted() || dlg::HandlerFaultCount() != faultsBefore;
-        plugin_.AttachMonitor(nullptr);
-        running_ = nullptr;
-        autoBakeRunning_ = false;
-        SetBusy(false);
-        lastWaitMs_ = command.LongestWaitMs();
-        lastFirstLight_ = command.FirstLightSeconds();
-        lastFaulted_ = failed;
-
-        if (failed) {
-            if (command.Faulted()) {
-                AppendMessage(kHostMessage_Error,
-                              tr("%1 stopped with an unexpected fault.").arg(label));
-            }
-            // What it did before the fault is taken back, and the view shows the stored light
-            // again at once, not the light of the passes that ran: nothing of a failed command
-            // stays, as nothing of it is saved by the command line.
-            transaction.RollBack();
-        } else if (command.CancelRequested()) {
-            // A bake stopped for a further edit says nothing: the next one follows at once.
-            if (transaction.RollBack() && !automatic) {
-                AppendMessage(kHostMessage_Info,
-                              tr("%1 was cancelled; the level is as it was.").arg(label));
-            }
-        } else if (automatic) {
-            // The edit and the bake it started undo as one step, named after the edit.
-            while (stepsBefore > 0 && document_.Host().UndoSteps().size() > stepsBefore) {
-                document_.Host().MergeLastUndoSteps();
-            }
-            completed = true;
-        }
-    }
-    NotifyOwnerState();
-    if (automatic) {
-        RefreshTitle();
-        emit autoBakeEnded(completed);
-    }
-    // The changes made while the bake ran, in order; each starts the next bake.
-    std::vector<std::function<void()>> waiting = std::move(waitingChanges_);
-    waitingChanges_.clear();
-    for (const auto& change : waiting) {
-        change();
-    }
-}
-
-void MainWindow::ApplyLightChange(std::function<void()> change) {
-    if (running_ == nullptr) {
-        change();
-        return;
-    }
-    if (!autoBakeRunning_) {
-        return; // other commands keep the level to themselves
-    }
-    waitingChanges_.push_back(std::move(change));
-    running_->RequestCancel();
-    pass_->setText(tr("Stopping the bake for the new edit..."));
-}
-
-void MainWindow::QueueAutoBake() {
-    if (!autoBake_ || autoBakeQueued_) {
-        return;
-    }
-    autoBakeQueued_ = true;
-    // After the edit's own handlers, from the event loop: never inside the edit's input event.
-    QTimer::singleShot(0, this, &MainWindow::StartAutoBake);
-}
-
-void MainWindow::StartAutoBake() {
-    autoBakeQueued_ = false;
-    if (!autoBake_ || running_ != nullptr || !document_.HasLevel()) {
-        return;
-    }
+bool MainWindow::PressBakeAll() {
     // The tool window's settings are the bake's: it is opened when it is not up.
     PresentedWindow* tool = ToolWindow();
     if (tool == nullptr || !tool->isVisible()) {
@@ -552,15 +388,10 @@ void MainWindow::StartAutoBake() {
     auto* bake =
         tool != nullptr ? qobject_cast<QAbstractButton*>(tool->WidgetFor(IDC_BAKE_ALL)) : nullptr;
     if (bake == nullptr || !bake->isEnabled()) {
-        // Said once, not at every edit.
-        SetAutoBake(false);
-        AppendMessage(kHostMessage_Warning,
-                      tr("Auto Bake is off: the plug-in's \"Bake All\" could not be pressed."));
-        return;
+        return false;
     }
-    autoBakeStarting_ = true;
     bake->click();
-    autoBakeStarting_ = false;
+    return true;
 }
 
 void MainWindow::SetBusy(bool busy, bool lightsEditable) {
@@ -577,23 +408,18 @@ void MainWindow::SetBusy(bool busy, bool lightsEditable) {
     view_->SetPickingEnabled(!busy);
     view_->SetLightEditingEnabled(!busy || lightsEditable);
     // Paced light wants each pass's picture whole, at once.
-    view_->SetDrawInSteps(busy && !pacedLight_);
+    view_->SetDrawInSteps(busy && !runner_->PacedLight());
     presenter_->SetBusy(busy);
-    pass_->setVisible(busy);
-    progress_->setVisible(busy);
-    if (!busy) {
-        cancel_->hide();
-    }
 }
 
 void MainWindow::UndoLast() {
-    if (running_ == nullptr) {
+    if (!runner_->IsRunning()) {
         document_.Undo();
     }
 }
 
 void MainWindow::RedoLast() {
-    if (running_ == nullptr) {
+    if (!runner_->IsRunning()) {
         document_.Redo();
     }
 }
@@ -608,31 +434,13 @@ void MainWindow::FrameSelectionOrAll() {
 
 // --- views of the document ----------------------------------------------------------------
 
-void MainWindow::RefreshLayers() {
-    const QSignalBlocker block(layers_);
-    layers_->clear();
-    const auto& layers = document_.Level().layers;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(layers[i].name), layers_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(layers[i].shown ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
 void MainWindow::RefreshCounts() {
     const RefLevel& level = document_.Level();
-    std::size_t surfaces = 0;
-    std::size_t vertices = 0;
-    for (const RefSector& sector : level.sectors) {
-        surfaces += sector.surfaces.size();
-        for (const RefSurface& surface : sector.surfaces) {
-            vertices += surface.corners.size();
-        }
-    }
+    const LevelCounts counts = CountSurfacesAndVertices(level);
     counts_->setText(tr("Sectors: %1   Surfaces: %2   Vertices: %3   Lights: %4")
                          .arg(level.sectors.size())
-                         .arg(surfaces)
-                         .arg(vertices)
+                         .arg(counts.surfaces)
+                         .arg(counts.vertices)
                          .arg(level.lights.size()));
 }
 
@@ -647,44 +455,25 @@ void MainWindow::RefreshHistory() {
                              : tr("no level");
     setWindowTitle(QString("%1%2 - Veltrane Editor")
                        .arg(name, document_.IsModified() ? QStringLiteral(" *") : QString()));
-    if (running_ == nullptr) {
+    if (!runner_->IsRunning()) {
         ShowHistory(*actions_.at("undo"), *actions_.at("redo"), document_);
     }
 }
 
-void MainWindow::AppendMessage(int level, const QString& text) {
-    // A message like one of the last few (a bake after each edit says the same three things)
-    // folds into it, with a count, instead of adding a line.
-    const QString shape = Shape(text);
-    for (int row = messages_->count() - 1; row >= std::max(0, messages_->count() - kFoldWindow);
-         --row) {
-        QListWidgetItem* item = messages_->item(row);
-        if (item->data(Qt::UserRole).toInt() == level &&
-            item->data(Qt::UserRole + 1).toString() == shape) {
-            const int count = item->data(Qt::UserRole + 2).toInt() + 1;
-            item->setData(Qt::UserRole + 2, count);
-            item->setText(QStringLiteral("%1  (×%2)").arg(text).arg(count));
-            messages_->scrollToBottom();
-            return;
-        }
-    }
-    auto* item = new QListWidgetItem(text, messages_);
-    item->setData(Qt::UserRole, level);
-    item->setData(Qt::UserRole + 1, shape);
-    item->setData(Qt::UserRole + 2, 1);
-    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxInformation;
-    if (level == kHostMessage_Warning) {
-        icon = QStyle::SP_MessageBoxWarning;
-        item->setForeground(QColor(0xa0, 0x60, 0x00));
-    } else if (level == kHostMessage_Error) {
-        icon = QStyle::SP_MessageBoxCritical;
-        item->setForeground(QColor(0xc0, 0x20, 0x20));
-        QFont font = item->font();
-        font.setBold(true);
-        item->setFont(font);
-    }
-    item->setIcon(style()->standardIcon(icon));
-    messages_->scrollToBottom();
+QListWidget& MainWindow::Messages() {
+    return *messages_;
+}
+
+QListWidget& MainWindow::Layers() {
+    return *layers_;
+}
+
+QPushButton& MainWindow::CancelButton() {
+    return progress_->CancelButton();
+}
+
+ProgressStrip& MainWindow::ProgressBar() {
+    return progress_->Strip();
 }
 
 QAction* MainWindow::Action(const QString& name) const {
@@ -693,50 +482,17 @@ QAction* MainWindow::Action(const QString& name) const {
 }
 
 QImage MainWindow::Screenshot(bool toolWindows) {
-    // Windows are placed by position on the screen, the main window first, the tool windows it
-    // owns on top. Without a window manager a window has no title bar: the picture gets a plain
-    // one, so that the window's caption shows.
-    std::vector<QWidget*> windows = {this};
+    // The tool window and the keys window over the main window, each where it is on the screen.
+    std::vector<QWidget*> owned;
     if (PresentedWindow* tool = ToolWindow(); toolWindows && tool && tool->isVisible()) {
-        windows.push_back(tool);
+        owned.push_back(tool);
     }
     for (KeysWindow* keys : findChildren<KeysWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (keys->isVisible()) {
-            windows.push_back(keys);
+            owned.push_back(keys);
         }
     }
-    const int barHeight = fontMetrics().height() + 8;
-    const auto placed = [&](QWidget* window) {
-        QRect rect(window->mapToGlobal(QPoint(0, 0)), window->size());
-        const bool bare = window != this && window->frameGeometry() == window->geometry();
-        return bare ? rect.adjusted(0, -barHeight, 0, 0) : rect;
-    };
-    QRect bounds;
-    for (QWidget* window : windows) {
-        bounds = bounds.united(placed(window));
-    }
-    QImage picture(bounds.size(), QImage::Format_RGB32);
-    picture.fill(QColor(60, 60, 60));
-    QPainter painter(&picture);
-    for (QWidget* window : windows) {
-        const QRect outer = placed(window).translated(-bounds.topLeft());
-        const QPoint at = window->mapToGlobal(QPoint(0, 0)) - bounds.topLeft();
-        if (outer.top() < at.y()) {
-            const QRect bar(outer.topLeft(), QSize(outer.width(), at.y() - outer.top()));
-            painter.fillRect(bar, QColor(52, 74, 110));
-            painter.setPen(Qt::white);
-            painter.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             window->windowTitle());
-            painter.drawText(bar.adjusted(8, 0, -10, 0), Qt::AlignVCenter | Qt::AlignRight,
-                             QStringLiteral("\u2715"));
-        }
-        painter.drawPixmap(at, window->grab());
-        if (window != this) {
-            painter.setPen(QColor(20, 20, 20));
-            painter.drawRect(outer.adjusted(0, 0, -1, -1));
-        }
-    }
-    return picture;
+    return PictureOfWindows(*this, owned);
 }
 
 } // namespace editor

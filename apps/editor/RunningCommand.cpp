@@ -20,7 +20,6 @@ constexpr std::int64_t kProgressIntervalMs = 1000;
 RunningCommand::RunningCommand(QString command, Display display, bool paced)
     : command_(std::move(command)), display_(std::move(display)), paced_(paced) {
     clock_.start();
-    display_.showProgress(command_, -1);
 }
 
 RunningCommand::~RunningCommand() = default;
@@ -63,6 +62,10 @@ void RunningCommand::NoteLightOnScreen() {
 bool RunningCommand::OnPassProgress(const HostPassProgress& progress) {
     if (cancel_) {
         return false;
+    }
+    if (!reported_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this, [this] { display_.reporting(); }, Qt::QueuedConnection);
     }
     // The status bar moves when a pass starts and once a second within it: every change shown
     // recomposes the window and costs the bake a little of the machine. A pass's end is shown

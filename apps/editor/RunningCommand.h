@@ -1,8 +1,9 @@
 #pragma once
-// One command of the plug-in while it runs: the command works on a thread of its own, so that the
-// compute device keeps every worker busy for the whole bake, while the GUI thread keeps the window
-// alive. It is the host's monitor of the plug-in's passes: their progress and the light so far
-// are handed to the GUI thread to show, and the user's Cancel is the answer to the next report.
+// One command while it runs (the command runner's, CommandRunner.h): the command works on a thread
+// of its own, so that the compute device keeps every worker busy for the whole bake, while the GUI
+// thread keeps the window alive. It is the host's monitor of the command's passes: their progress
+// and the light so far are handed to the GUI thread to show, and the user's Cancel is the answer
+// to the next report.
 
 #include "host/HostBakeMonitor.h"
 
@@ -23,6 +24,8 @@ class RunningCommand : public QObject, public IHostBakeMonitor {
 public:
     // What the window does with the reports, on the GUI thread.
     struct Display {
+        // The command reported its first pass: it hears a Cancel.
+        std::function<void()> reporting;
         // The pass and its share done (0..100), or -1 when the share is unknown.
         std::function<void(const QString& pass, int percent)> showProgress;
         // The light of the vertices being baked after the pass `key`.
@@ -64,6 +67,7 @@ private:
     bool paced_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> faulted_{false};
+    std::atomic<bool> reported_{false};
     std::int64_t longestWait_ = 0;
     double firstLight_ = -1.0;
     QElapsedTimer clock_;                    // since the command began; read by any thread

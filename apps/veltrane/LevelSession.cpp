@@ -19,17 +19,6 @@ void PrintHostMessage(int level, std::u16string_view text) {
               << std::endl;
 }
 
-LevelCounts CountSurfacesAndVertices(const RefLevel& level) {
-    LevelCounts counts;
-    for (const RefSector& sector : level.sectors) {
-        counts.surfaces += sector.surfaces.size();
-        for (const RefSurface& surface : sector.surfaces) {
-            counts.vertices += surface.corners.size();
-        }
-    }
-    return counts;
-}
-
 bool LevelSession::Open(const LevelOptions& options) {
     levelPath_ = options.level;
     LevelLoadResult loaded = LoadLevelFile(options.level);

@@ -41,12 +41,6 @@ private:
     std::filesystem::path project_;
 };
 
-struct LevelCounts {
-    std::size_t surfaces = 0;
-    std::size_t vertices = 0; // surface corners, as the bake counts them
-};
-LevelCounts CountSurfacesAndVertices(const RefLevel& level);
-
 // Prints one host message the way the tool shows them: "info: ...", "warning: ...",
 // "error: ...".
 void PrintHostMessage(int level, std::u16string_view text);

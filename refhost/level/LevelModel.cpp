@@ -47,3 +47,14 @@ std::vector<CornerLight> AllCornerLight(const RefLevel& level) {
     }
     return light;
 }
+
+LevelCounts CountSurfacesAndVertices(const RefLevel& level) {
+    LevelCounts counts;
+    for (const RefSector& sector : level.sectors) {
+        counts.surfaces += sector.surfaces.size();
+        for (const RefSurface& surface : sector.surfaces) {
+            counts.vertices += surface.corners.size();
+        }
+    }
+    return counts;
+}

@@ -98,3 +98,10 @@ std::vector<Vec3d> SurfacePoints(const RefSector& sector, const RefSurface& surf
 
 // The light of every corner of the level: sector by sector, surface by surface, corner by corner.
 std::vector<CornerLight> AllCornerLight(const RefLevel& level);
+
+// How many surfaces the level has, and their corners: the vertices a bake lights.
+struct LevelCounts {
+    std::size_t surfaces = 0;
+    std::size_t vertices = 0; // surface corners, as the bake counts them
+};
+LevelCounts CountSurfacesAndVertices(const RefLevel& level);

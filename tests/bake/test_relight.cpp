@@ -1,8 +1,8 @@
 // A bake after light edits relights from the record the last bake kept, and writes the level a
 // bake from scratch writes, byte for byte; anything the walks depend on makes it walk again.
 #include "BakeFixture.h"
+#include "host/HostRecords.h"
 #include "refhost/levelfile/LevelFile.h"
-#include "scene/SceneRecords.h"
 
 #include <functional>
 #include <string>
@@ -29,10 +29,11 @@ LevelBuilder ThreeRooms() {
     b.AddLight({.position = {5, 5, 3}, .color = {1.0f, 0.6f, 0.3f}, .range = 12});
     b.AddLight({.position = {15, 3, 6}, .intensity = 0.7, .range = 9});
     b.AddLight({.position = {25, 7, 5}, .color = {0.3f, 0.5f, 1.0f}, .range = 14});
-    b.AddLight({.position = {12, 8, 8}, .range = 6, .flags = ELight_NotBlocked});
-    b.AddLight({.position = {30, 80, 60}, .flags = ELight_Sun});
-    b.AddLight({.position = {0, 50, 0}, .color = {0.4f, 0.6f, 1.0f}, .flags = ELight_Sky});
-    b.AddLight({.position = {15, 5, 5}, .intensity = 0.9, .range = 30, .flags = ELight_Ambient});
+    b.AddLight({.position = {12, 8, 8}, .range = 6, .flags = kHostLight_NotBlocked});
+    b.AddLight({.position = {30, 80, 60}, .flags = kHostLight_Sun});
+    b.AddLight({.position = {0, 50, 0}, .color = {0.4f, 0.6f, 1.0f}, .flags = kHostLight_Sky});
+    b.AddLight(
+        {.position = {15, 5, 5}, .intensity = 0.9, .range = 30, .flags = kHostLight_Ambient});
     b.AddLight({.position = {22, 2, 2}, .range = 5, .layer = layer});
     return b;
 }
@@ -69,9 +70,9 @@ const EditCase kEdits[] = {
                       })},
     {"intensity", Change(1, [](RefLight& l) { l.intensity = 2.5; })},
     {"range", Change(1, [](RefLight& l) { l.range = 20; })},
-    {"flags: not blocked", Change(0, [](RefLight& l) { l.flags |= ELight_NotBlocked; })},
+    {"flags: not blocked", Change(0, [](RefLight& l) { l.flags |= kHostLight_NotBlocked; })},
     {"flags: a point light becomes ambient",
-     Change(3, [](RefLight& l) { l.flags = ELight_Ambient; })},
+     Change(3, [](RefLight& l) { l.flags = kHostLight_Ambient; })},
     {"add",
      [](RefHost& host) {
          RefLight light;

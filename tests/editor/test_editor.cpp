@@ -3,9 +3,11 @@
 // quitting, the screenshot command and the messages of a level that does not load.
 #include "applib/demo/DemoProject.h"
 #include "applib/render/RenderScene.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/MainWindow.h"
+#include "apps/editor/ProgressStrip.h"
 #include "apps/editor/RunningCommand.h"
 #include "apps/editor/ViewMesh.h"
 #include "platform/compute/Compute.h"
@@ -331,7 +333,7 @@ private slots:
         QVERIFY(ViewShowsTheStoredLight());
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));
         // The view showed the light as it arrived, pass by pass.
-        QVERIFY(Window().LastCommandFirstLightSeconds() >= 0);
+        QVERIFY(Window().Runner().LastCommand().firstLightSeconds >= 0);
         QVERIFY(Window().View().FrameCount() > framesBefore);
         QCOMPARE(Window().Action("undo")->text(), QString("&Undo Veltrane"));
         QVERIFY(Window().Document().IsModified());
@@ -439,7 +441,7 @@ private slots:
         bool sawCancel = false;
         QTimer canceller;
         QObject::connect(&canceller, &QTimer::timeout, [&] {
-            if (Window().Running() != nullptr && Window().CancelButton().isVisible() &&
+            if (Window().Runner().IsRunning() && Window().CancelButton().isVisible() &&
                 Window().CancelButton().isEnabled() && yes.Answered()) {
                 sawCancel = true;
                 QTest::mouseClick(&Window().CancelButton(), Qt::LeftButton);
@@ -489,7 +491,7 @@ private slots:
         QCOMPARE(Window().Document().Host().UndoSteps().size(), steps);
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Warning, "Light cleaving cancelled."));
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info,
-                           "Cleave All Shadows was cancelled; the level is as it was."));
+                           "\"Cleave All Shadows\" was cancelled; the level is as it was."));
         QVERIFY(!HasMessage(Window().Messages(), kHostMessage_Info, "Finished light cleaving"));
         QVERIFY(!Window().CancelButton().isVisible());
     }
@@ -503,10 +505,10 @@ private slots:
         QImage previous = Window().View().grabFramebuffer();
         QStringList shown;
         int framesChanged = 0;
-        Window().SetPacedLight(true); // the cancel lands right after the second pass
+        Window().Runner().SetPacedLight(true); // the cancel lands right after the second pass
         bool levelUntouched = true;
-        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(),
-                         [&](const QString& key) {
+        QObject::connect(&Window().Runner(), &editor::CommandRunner::provisionalLightShown,
+                         &Window(), [&](const QString& key) {
                              shown.push_back(key);
                              const QImage frame = Window().View().grabFramebuffer();
                              framesChanged += frame != previous ? 1 : 0;
@@ -587,16 +589,17 @@ private slots:
         PresentedWindow& tool = OpenTool();
         QuickSettings(tool);
         bool tried = false;
-        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(), [&] {
-            if (tried) {
-                return;
-            }
-            tried = true;
-            QVERIFY(!Window().Action("open")->isEnabled());
-            QVERIFY(!Window().Action("quit")->isEnabled());
-            QVERIFY(!Window().close());
-            QVERIFY(Window().isVisible());
-        });
+        QObject::connect(&Window().Runner(), &editor::CommandRunner::provisionalLightShown,
+                         &Window(), [&] {
+                             if (tried) {
+                                 return;
+                             }
+                             tried = true;
+                             QVERIFY(!Window().Action("open")->isEnabled());
+                             QVERIFY(!Window().Action("quit")->isEnabled());
+                             QVERIFY(!Window().close());
+                             QVERIFY(Window().isVisible());
+                         });
         Press(tool, IDC_BAKE_ALL);
         QVERIFY(tried);
         QVERIFY(HasMessage(Window().Messages(), kHostMessage_Info, "Finished light bake"));

@@ -4,6 +4,8 @@
 // that cannot run during a bake says so.
 #include "applib/demo/DemoProject.h"
 #include "applib/render/RenderScene.h"
+#include "apps/editor/AutoBake.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/LightProperties.h"
@@ -107,7 +109,7 @@ private slots:
         QVERIFY2(WriteDemoProject(scratch_->Path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>(MainWindow::Mode::Interactive,
                                                editor::DefaultPluginPath());
-        window_->SetAutoBake(false);
+        window_->AutoBaker().SetOn(false);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QVERIFY(window_->OpenLevel(scratch_->Path() / "demo.level.json"));
@@ -269,12 +271,12 @@ private slots:
         const std::string before = Written();
         const std::size_t steps = Document().Host().UndoSteps().size();
         int passesShown = 0;
-        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(),
-                         [&] { ++passesShown; });
-        Window().SetPacedLight(true); // each pass's light is on screen before the next
+        QObject::connect(&Window().Runner(), &editor::CommandRunner::provisionalLightShown,
+                         &Window(), [&] { ++passesShown; });
+        Window().Runner().SetPacedLight(true); // each pass's light is on screen before the next
         Press(tool, IDC_BAKE_ALL);
         QVERIFY(passesShown > 0);
-        QVERIFY(Window().LastCommandFaulted());
+        QVERIFY(Window().Runner().LastCommand().outcome == editor::CommandRunner::Outcome::Failed);
         QCOMPARE(Written(), before);
         QCOMPARE(Document().Host().UndoSteps().size(), steps);
         QCOMPARE(UndoText(), QString("&Undo Light 0 Intensity"));
@@ -289,19 +291,20 @@ private slots:
         TypeInto(LightField::Intensity, "2"); // something to undo and save
         QStringList said;
         bool tried = false;
-        QObject::connect(&Window(), &MainWindow::provisionalLightShown, &Window(), [&] {
-            if (tried) {
-                return;
-            }
-            tried = true;
-            for (const auto& key :
-                 {QKeyCombination(Qt::CTRL, Qt::Key_Z), QKeyCombination(Qt::CTRL, Qt::Key_S),
-                  QKeyCombination(Qt::CTRL, Qt::Key_Q)}) {
-                Window().statusBar()->clearMessage();
-                QTest::keyClick(&Window().View(), key.key(), key.keyboardModifiers());
-                said << Window().statusBar()->currentMessage();
-            }
-        });
+        QObject::connect(
+            &Window().Runner(), &editor::CommandRunner::provisionalLightShown, &Window(), [&] {
+                if (tried) {
+                    return;
+                }
+                tried = true;
+                for (const auto& key :
+                     {QKeyCombination(Qt::CTRL, Qt::Key_Z), QKeyCombination(Qt::CTRL, Qt::Key_S),
+                      QKeyCombination(Qt::CTRL, Qt::Key_Q)}) {
+                    Window().statusBar()->clearMessage();
+                    QTest::keyClick(&Window().View(), key.key(), key.keyboardModifiers());
+                    said << Window().statusBar()->currentMessage();
+                }
+            });
         const std::string before = Written();
         Press(tool, IDC_BAKE_ALL);
         QVERIFY(tried);

@@ -2,6 +2,8 @@
 // OpenGL: choosing a light by its marker, dragging it, editing its fields, adding, duplicating
 // and deleting lights, and the bake that follows each edit.
 #include "applib/demo/DemoProject.h"
+#include "apps/editor/AutoBake.h"
+#include "apps/editor/CommandRunner.h"
 #include "apps/editor/EditorApp.h"
 #include "apps/editor/LevelView.h"
 #include "apps/editor/LightProperties.h"
@@ -148,7 +150,7 @@ private slots:
         QVERIFY2(WriteDemoProject(scratch_->Path(), &error), error.c_str());
         window_ =
             std::make_unique<MainWindow>(MainWindow::Mode::Scripted, editor::DefaultPluginPath());
-        window_->SetAutoBake(false);
+        window_->AutoBaker().SetOn(false);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QVERIFY(window_->OpenLevel(scratch_->Path() / "demo.level.json"));
@@ -344,10 +346,10 @@ private slots:
         MainWindow window(MainWindow::Mode::Scripted, scratch_->Path() / "no-such-plugin.so");
         window.show();
         QVERIFY(window.OpenLevel(scratch_->Path() / "demo.level.json"));
-        window.SetAutoBake(true);
+        window.AutoBaker().SetOn(true);
         window.Document().SelectLight(0);
         TypeInto(window.Properties().Field(LightField::Intensity), "2");
-        QTRY_VERIFY(!window.AutoBake());
+        QTRY_VERIFY(!window.AutoBaker().On());
         QCOMPARE(window.Document().Level().lights[0].intensity, 2.0); // the edit stays
         QVERIFY(!window.Action("autoBake")->isChecked());
         const auto warnings = window.Messages().findItems("Auto Bake is off", Qt::MatchStartsWith);
@@ -358,20 +360,21 @@ private slots:
         PresentedWindow& tool = OpenTool();
         QuickSettings(tool);
         const auto original = Level();
-        Window().SetAutoBake(true);
+        Window().AutoBaker().SetOn(true);
         Document().SelectLight(0);
 
         // The second edit comes while the first one's bake is running.
         std::vector<bool> ended;
-        const auto endings = connect(&Window(), &MainWindow::autoBakeEnded, this,
+        const auto endings = connect(&Window().AutoBaker(), &editor::AutoBake::ended, this,
                                      [&](bool completed) { ended.push_back(completed); });
         bool secondDone = false;
-        const auto connection = connect(&Window(), &MainWindow::provisionalLightShown, this, [&] {
-            if (!secondDone && Window().AutoBakeRunning()) {
-                secondDone = true;
-                TypeInto(Window().Properties().Field(LightField::Range), "6");
-            }
-        });
+        const auto connection =
+            connect(&Window().Runner(), &editor::CommandRunner::provisionalLightShown, this, [&] {
+                if (!secondDone && Window().AutoBaker().Running()) {
+                    secondDone = true;
+                    TypeInto(Window().Properties().Field(LightField::Range), "6");
+                }
+            });
         TypeInto(Window().Properties().Field(LightField::Intensity), "3");
         QTRY_VERIFY_WITH_TIMEOUT(!ended.empty() && ended.back(), 120000);
         disconnect(connection);
@@ -391,7 +394,7 @@ private slots:
         QCOMPARE(Written(), WriteLevel(firstEditOnly));
 
         // "Bake All" by hand after the same second edit gives the same file.
-        Window().SetAutoBake(false);
+        Window().AutoBaker().SetOn(false);
         TypeInto(Window().Properties().Field(LightField::Range), "6");
         Press(tool, IDC_BAKE_ALL);
         QCOMPARE(Written(), autoBaked);
