@@ -90,6 +90,8 @@ bool CBakeRun::Run() {
     }
     ThrowIfFailed();
     if (!m_tool.walkEachPass) {
+        m_tool.kept.smoothedNormals =
+            settings.normal_smoothing_angle > 0 ? m_aVertexNormals : GpuBuffer{};
         m_tool.kept.valid = true;
         m_tool.kept.inputs = std::move(m_inputs);
         m_tool.kept.blocks = std::move(m_blocks);
@@ -314,7 +316,14 @@ void CBakeRun::UploadGeometry(const BakeSettings& settings) {
         copy(m_inputs.vertices, vertices, m_census.nTotalVertices);
         copy(m_inputs.normals, normals, m_census.nTotalVertices);
     }
-    if (smoothing) {
+    const SKeptRecord& kept = m_tool.kept;
+    m_bKeptNormals =
+        smoothing && kept.valid && kept.smoothedNormals.buffer &&
+        NormalSmoothCos(settings.normal_smoothing_angle) == kept.inputs.normalSmoothCos &&
+        SameGeometry(kept.inputs, m_inputs);
+    if (m_bKeptNormals) {
+        m_aVertexNormals = kept.smoothedNormals; // the same geometry smoothed the same way
+    } else if (smoothing) {
         UploadNeighborLists(adjacency);
     }
 }

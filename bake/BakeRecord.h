@@ -42,8 +42,9 @@ struct SKeptRecord {
     bool valid = false;
     SBakeInputs inputs;
     std::vector<SRecordBlock> blocks;
-    GpuBuffer sunLight;   // the sun pass's light of every vertex
-    GpuBuffer pointLight; // the point light pass's
+    GpuBuffer sunLight;        // the sun pass's light of every vertex
+    GpuBuffer pointLight;      // the point light pass's
+    GpuBuffer smoothedNormals; // the normals the passes used, when the bake smoothed them
 
     void Release() {
         valid = false;
@@ -51,8 +52,13 @@ struct SKeptRecord {
         blocks.clear();
         sunLight.Release();
         pointLight.Release();
+        smoothedNormals.Release();
     }
 };
+
+// Whether two bakes' sectors, surfaces, vertices and (unsmoothed) normals are the same, byte for
+// byte.
+bool SameGeometry(const SBakeInputs& a, const SBakeInputs& b);
 
 // What of the kept record a bake with inputs `now` can use.
 struct SRelightPlan {

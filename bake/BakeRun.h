@@ -112,8 +112,9 @@ private:
     GpuBuffer m_aSunLight;
     GpuBuffer m_aPointLight;
     bool m_bRelit = false;
-    bool m_bFailed = false; // a stage failed: the bake stops and writes nothing
-    std::string m_failure;  // the first failed stage's reason
+    bool m_bKeptNormals = false; // the kept record's smoothed normals are this bake's
+    bool m_bFailed = false;      // a stage failed: the bake stops and writes nothing
+    std::string m_failure;       // the first failed stage's reason
 
     // The pass being reported; written between dispatches, read by the dispatch observer.
     struct PassReport {

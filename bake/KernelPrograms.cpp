@@ -18,6 +18,9 @@
 #include "platform/module/ModuleResources.h"
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -107,15 +110,47 @@ bool HasGeometry(const LightingResources& r) {
 // What a lighting dispatch derives once from its bindings: the walk records for every kernel
 // (they all walk rays), the light grid for those that loop over the lights.
 struct PreparedLighting {
-    std::unique_ptr<WalkGeometry> walk;
+    std::shared_ptr<const WalkGeometry> walk;
     std::unique_ptr<LightGrid> lightGrid;
 };
+
+template <class T>
+bool SameArray(const std::vector<std::uint8_t>& kept, const KernelArray<const T>& now) {
+    const std::size_t bytes = now.size() * sizeof(T);
+    return kept.size() == bytes && (bytes == 0 || std::memcmp(kept.data(), now.data(), bytes) == 0);
+}
+
+template <class T>
+void Keep(std::vector<std::uint8_t>& kept, const KernelArray<const T>& now) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(now.data());
+    kept.assign(bytes, bytes + now.size() * sizeof(T));
+}
+
+// The walk records of the last geometry they were made from. A bake dispatches many kernels over
+// one level (the record kernel a block of vertices at a time), and a relight bakes the same
+// level again; the records depend on the sectors, surfaces and vertices alone, compared here
+// byte for byte.
+std::shared_ptr<const WalkGeometry> WalkFor(const LightingResources& r) {
+    static std::mutex mutex;
+    static std::vector<std::uint8_t> sectors, surfaces, vertices;
+    static std::shared_ptr<const WalkGeometry> walk;
+    const std::lock_guard lock(mutex);
+    if (walk == nullptr || !SameArray(sectors, r.aSectors) || !SameArray(surfaces, r.aSurfaces) ||
+        !SameArray(vertices, r.aVertices)) {
+        walk = nullptr; // not two at a time
+        walk = BuildWalkGeometry(r);
+        Keep(sectors, r.aSectors);
+        Keep(surfaces, r.aSurfaces);
+        Keep(vertices, r.aVertices);
+    }
+    return walk;
+}
 
 template <bool kLightGrid>
 std::shared_ptr<const void> PrepareLighting(const vc::KernelBindings& b) {
     const LightingResources r = LightingFromBindings(b);
     auto prepared = std::make_shared<PreparedLighting>();
-    prepared->walk = BuildWalkGeometry(r);
+    prepared->walk = WalkFor(r);
     if constexpr (kLightGrid) {
         prepared->lightGrid = BuildLightGrid(r);
     }

@@ -285,7 +285,7 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
         return;
     }
     const auto V = static_cast<std::uint32_t>(m_nVerticesGathered);
-    if (settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
+    if (!m_bKeptNormals && settings.normal_smoothing_angle > 0 && m_census.nTotalVertices > 0) {
         const auto all = static_cast<std::uint64_t>(m_census.nTotalVertices);
         BeginPass(HostPassKey::kNormals, "vertex normals", "vertices", 256, all);
         RunNormalsKernel();

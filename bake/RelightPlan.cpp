@@ -26,9 +26,7 @@ bool SameWalks(const SBakeInputs& a, const SBakeInputs& b) {
            a.skyEmissiveRays == b.skyEmissiveRays && a.indirectRays == b.indirectRays &&
            std::memcmp(&a.normalSmoothCos, &b.normalSmoothCos, sizeof(float)) == 0 &&
            a.verticesGathered == b.verticesGathered && SameBytes(a.sectorMasks, b.sectorMasks) &&
-           SameBytes(a.layerMasks, b.layerMasks) && SameBytes(a.sectors, b.sectors) &&
-           SameBytes(a.surfaces, b.surfaces) && SameBytes(a.vertices, b.vertices) &&
-           SameBytes(a.normals, b.normals);
+           SameBytes(a.layerMasks, b.layerMasks) && SameGeometry(a, b);
 }
 
 bool SameSpecialLight(const SBakeInputs& a, std::int32_t ia, const SBakeInputs& b,
@@ -51,6 +49,11 @@ bool SameSun(const SBakeInputs& a, const SBakeInputs& b) {
 }
 
 } // namespace
+
+bool SameGeometry(const SBakeInputs& a, const SBakeInputs& b) {
+    return SameBytes(a.sectors, b.sectors) && SameBytes(a.surfaces, b.surfaces) &&
+           SameBytes(a.vertices, b.vertices) && SameBytes(a.normals, b.normals);
+}
 
 SRelightPlan PlanRelight(const SKeptRecord& kept, const SBakeInputs& now) {
     SRelightPlan plan;

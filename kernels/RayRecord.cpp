@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -260,13 +261,15 @@ void WalkRaySet(const SVertexWalk& w, std::uint32_t m, bool sky, bool bounce, We
     const float3* rays = CachedRaySet(m);
     const std::uint16_t* order = CachedRayOrder(m);
     SVertexRays batch;
-    std::vector<SAdjoinCrossing> crossings(bounce ? kRayBatchSize : 0);
+    // Room for the visible adjoins the batch's rays cross (not filled in before the walk).
+    std::uint32_t capacity = bounce ? kRayBatchSize : 0;
+    std::unique_ptr<SAdjoinCrossing[]> crossings(new SAdjoinCrossing[capacity]);
     std::vector<SAdjoinCrossing> byRay;
-    std::vector<std::uint32_t> rayStart(kRayBatchSize + 1);
+    std::uint32_t rayStart[kRayBatchSize + 1];
     std::vector<float> weights(16);
     for (std::uint32_t first = 0; first < m; first += kRayBatchSize) {
         const std::uint32_t count = std::min(kRayBatchSize, m - first);
-        SCrossingSink sink{crossings.data(), 0, std::uint32_t(crossings.size()), false};
+        SCrossingSink sink{crossings.get(), 0, capacity, false};
         for (;;) {
             batch.Trace(w.r, w.vd, w.inward, w.frame, rays, order, first, count, m,
                         bounce ? EReflection::Record : EReflection::Skip, bounce ? &sink : nullptr);
@@ -274,20 +277,22 @@ void WalkRaySet(const SVertexWalk& w, std::uint32_t m, bool sky, bool bounce, We
                 break;
             }
             // Rare: more visible adjoins than rays; walk the batch again with room for them.
-            crossings.resize(crossings.size() * 4);
-            sink = {crossings.data(), 0, std::uint32_t(crossings.size()), false};
+            capacity *= 4;
+            crossings.reset(new SAdjoinCrossing[capacity]);
+            sink = {crossings.get(), 0, capacity, false};
         }
         // Each ray's crossings together, in the order the ray met them.
-        std::fill(rayStart.begin(), rayStart.end(), 0u);
-        for (std::uint32_t i = 0; i < sink.count; ++i) {
-            ++rayStart[crossings[i].nRay + 1];
-        }
-        for (std::uint32_t k = 0; k < count; ++k) {
-            rayStart[k + 1] += rayStart[k];
-        }
-        byRay.resize(sink.count);
-        {
-            std::vector<std::uint32_t> next(rayStart.begin(), rayStart.end() - 1);
+        std::fill(rayStart, rayStart + count + 1, 0u);
+        if (sink.count > 0) {
+            for (std::uint32_t i = 0; i < sink.count; ++i) {
+                ++rayStart[crossings[i].nRay + 1];
+            }
+            for (std::uint32_t k = 0; k < count; ++k) {
+                rayStart[k + 1] += rayStart[k];
+            }
+            byRay.resize(sink.count);
+            std::uint32_t next[kRayBatchSize];
+            std::copy(rayStart, rayStart + count, next);
             for (std::uint32_t i = 0; i < sink.count; ++i) {
                 byRay[next[crossings[i].nRay]++] = crossings[i];
             }
@@ -299,8 +304,11 @@ void WalkRaySet(const SVertexWalk& w, std::uint32_t m, bool sky, bool bounce, We
             if (sky) {
                 AddSkyRay(w, batch.directions[k], batch.payloads[k], skySums);
             }
+            if (!bounce || rayStart[k + 1] == rayStart[k]) {
+                continue;
+            }
             const SSurface& hit = w.r.aSurfaces[std::uint32_t(batch.payloads[k].nHitSurfaceIndex)];
-            if (bounce && (hit.nFlags & EGpuSurface_IsVisible) != 0) {
+            if ((hit.nFlags & EGpuSurface_IsVisible) != 0) {
                 AddCrossings(w, byRay.data() + rayStart[k], rayStart[k + 1] - rayStart[k], weights,
                              fold, bounceSums);
             }
