@@ -318,7 +318,7 @@ void CBakeRun::UploadGeometry(const BakeSettings& settings) {
     }
     const SKeptRecord& kept = m_tool.kept;
     m_bKeptNormals =
-        smoothing && kept.valid && kept.smoothedNormals.buffer &&
+        smoothing && !m_tool.walkEachPass && kept.valid && kept.smoothedNormals.buffer &&
         NormalSmoothCos(settings.normal_smoothing_angle) == kept.inputs.normalSmoothCos &&
         SameGeometry(kept.inputs, m_inputs);
     if (m_bKeptNormals) {
