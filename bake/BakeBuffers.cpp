@@ -119,7 +119,8 @@ void CBakeRun::ReleaseBakeBuffers() {
     for (GpuBuffer* record :
          {&m_aSectorMasks, &m_aLayerMasks, &m_aSectors, &m_aSurfaces, &m_aVertices, &m_aLights,
           &m_aVertexNormals, &m_aVertexColorsA, &m_aVertexColorsB, &m_aVertexAccumulation,
-          &m_aNormalNeighborOffsets, &m_aNormalNeighborIndices, &m_aSunLight, &m_aPointLight}) {
+          &m_aNormalNeighborOffsets, &m_aNormalNeighborIndices, &m_aSunLight, &m_aPointLight,
+          &m_aAlbedoLight}) {
         record->Release();
     }
     m_blocks.clear();

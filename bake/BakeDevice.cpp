@@ -23,6 +23,7 @@ CVeltraneBaker::~CVeltraneBaker() {
     m_tool.recordKernel.Reset();
     m_tool.directKernel.Reset();
     m_tool.bounceKernel.Reset();
+    m_tool.albedoLightKernel.Reset();
     m_tool.levelInfoBuffer.Reset();
     m_tool.recordConstantsBuffer.Reset();
     m_tool.kept.Release();
@@ -65,6 +66,7 @@ bool CVeltraneBaker::InitDevice() {
         {kKernelResource_DirectLight, m_tool.directKernel,
          "Failed to compile direct light shader."},
         {kKernelResource_BounceGather, m_tool.bounceKernel, "Failed to compile bounce shader."},
+        {kKernelResource_AlbedoLight, m_tool.albedoLightKernel, "Failed to compile bounce shader."},
     };
     for (const auto& k : kernels) {
         if (!LoadKernel(k.id, k.kernel)) {

@@ -72,8 +72,10 @@ private:
     void RunPointLightPass(const SRelightPlan& plan);
     bool RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits);
     void RecordWalks(const BakeSettings& settings);
+    // Binds the record's block (t0, t1), the light arrays and `input` (t7), writes `output` (u0)
+    // and the accumulation (u1); t6 is the point light's array unless `sixth` is given.
     void RunGather(vc::ComputeShader* kernel, const SRecordBlock& block, GpuBuffer* input,
-                   GpuBuffer* output);
+                   GpuBuffer* output, GpuBuffer* sixth = nullptr);
     void UploadRecordConstants(std::uint32_t first, std::uint32_t count, std::uint32_t pageUnits);
     std::string PassName(std::string name) const;
 
@@ -111,6 +113,7 @@ private:
     std::vector<SRecordBlock> m_blocks; // this bake's record, while it is made
     GpuBuffer m_aSunLight;
     GpuBuffer m_aPointLight;
+    GpuBuffer m_aAlbedoLight; // the light of the bounce before times each vertex's albedo
     bool m_bRelit = false;
     bool m_bKeptNormals = false; // the kept record's smoothed normals are this bake's
     bool m_bFailed = false;      // a stage failed: the bake stops and writes nothing

@@ -26,6 +26,7 @@ struct SBakeTool {
     vc::Ref<vc::ComputeShader> recordKernel;
     vc::Ref<vc::ComputeShader> directKernel;
     vc::Ref<vc::ComputeShader> bounceKernel;
+    vc::Ref<vc::ComputeShader> albedoLightKernel;
 
     CResourceCaches caches;
     AskYesNo ask;

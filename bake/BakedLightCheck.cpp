@@ -2,6 +2,7 @@
 
 #include "bake/PostProcess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -37,6 +38,7 @@ std::string FindNonFiniteBakedLight(IHostEditor& host, const WriteBackInputs& in
     const bool toneMap = (in.nBakeFlags & ELightBake_ToneMap) != 0;
     const bool gamma = (in.nBakeFlags & ELightBake_GammaCorrect) != 0;
     std::unordered_map<std::uint64_t, float> written;
+    written.reserve(static_cast<std::size_t>(std::max(in.nTotalVertices, 0)));
     for (std::int32_t v = 0; v < in.nTotalVertices; ++v) {
         const SVertex& vertex = in.aVertices[v];
         const std::uint32_t s = vertex.nSectorIndex;

@@ -89,8 +89,8 @@ LightGatherResources GatherFromBindings(const vc::KernelBindings& b) {
     return LightGatherResources{
         Read<SRayRecordHeader>(b.srv[0]), Read<SRecordUnit>(b.srv[1]), Read<float4>(b.srv[2]),
         Read<SSurface>(b.srv[3]),         Read<SVertex>(b.srv[4]),     Read<SLight>(b.srv[5]),
-        Read<float4>(b.srv[6]),           Read<float4>(b.srv[7]),      Write<float4>(b.uav[0]),
-        Write<float4>(b.uav[1]),          RecordConstants(b)};
+        Read<float4>(b.srv[6]),           Read<float4>(b.srv[6]),      Read<float4>(b.srv[7]),
+        Write<float4>(b.uav[0]),          Write<float4>(b.uav[1]),     RecordConstants(b)};
 }
 
 // t3..t6, u0, b0 of the vertex normals kernel.
@@ -220,6 +220,7 @@ const ProgramEntry kPrograms[] = {
     {kKernelResource_RayRecord, {kKernelProgram_RayRecord, &RunRecord, &PrepareLighting<false>}},
     {kKernelResource_DirectLight, {kKernelProgram_DirectLight, &RunGather<DirectLightGroup>}},
     {kKernelResource_BounceGather, {kKernelProgram_BounceGather, &RunGather<BounceGatherGroup>}},
+    {kKernelResource_AlbedoLight, {kKernelProgram_AlbedoLight, &RunGather<AlbedoLightGroup>}},
 };
 
 } // namespace

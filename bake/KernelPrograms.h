@@ -16,6 +16,7 @@ inline constexpr std::uint32_t kKernelResource_VertexNormals = 1010;
 inline constexpr std::uint32_t kKernelResource_RayRecord = 1013;
 inline constexpr std::uint32_t kKernelResource_DirectLight = 1014;
 inline constexpr std::uint32_t kKernelResource_BounceGather = 1015;
+inline constexpr std::uint32_t kKernelResource_AlbedoLight = 1016;
 
 // Program names that the bytecode resources carry.
 inline constexpr const char* kKernelProgram_Sun = "veltrane.sun";
@@ -27,6 +28,7 @@ inline constexpr const char* kKernelProgram_VertexNormals = "veltrane.vertex_nor
 inline constexpr const char* kKernelProgram_RayRecord = "veltrane.ray_record";
 inline constexpr const char* kKernelProgram_DirectLight = "veltrane.direct_light";
 inline constexpr const char* kKernelProgram_BounceGather = "veltrane.bounce_gather";
+inline constexpr const char* kKernelProgram_AlbedoLight = "veltrane.albedo_light";
 
 // Registers the programs with the compute device and their bytecode as module resources.
 // Calling it again restores anything removed since and changes nothing else.

@@ -258,17 +258,20 @@ void CBakeRun::RecordWalks(const BakeSettings& settings) {
 }
 
 void CBakeRun::RunGather(vc::ComputeShader* kernel, const SRecordBlock& block, GpuBuffer* input,
-                         GpuBuffer* output) {
+                         GpuBuffer* output, GpuBuffer* sixth) {
     vc::DeviceContext* context = m_tool.context.Get();
     UploadRecordConstants(block.first, block.count, 0);
     context->CSSetShader(kernel);
     vc::Buffer* constants = m_tool.recordConstantsBuffer.Get();
     context->CSSetConstantBuffers(0, 1, &constants);
-    vc::ShaderResourceView* const views[8] = {
-        block.headers.srv.Get(), block.units.srv.Get(),
-        m_aSunLight.srv.Get(),   m_aSurfaces.srv.Get(),
-        m_aVertices.srv.Get(),   m_aLights.srv.Get(),
-        m_aPointLight.srv.Get(), input ? input->srv.Get() : nullptr};
+    vc::ShaderResourceView* const views[8] = {block.headers.srv.Get(),
+                                              block.units.srv.Get(),
+                                              m_aSunLight.srv.Get(),
+                                              m_aSurfaces.srv.Get(),
+                                              m_aVertices.srv.Get(),
+                                              m_aLights.srv.Get(),
+                                              (sixth ? sixth : &m_aPointLight)->srv.Get(),
+                                              input ? input->srv.Get() : nullptr};
     context->CSSetShaderResources(0, 8, views);
     vc::UnorderedAccessView* const writable[2] = {output ? output->uav.Get() : nullptr,
                                                   m_aVertexAccumulation.uav.Get()};
@@ -321,15 +324,26 @@ void CBakeRun::RunPasses(const BakeSettings& settings) {
                                          m_aVertexAccumulation.buffer.Get());
         }
         const std::int32_t bounces = settings.indirect_bounces;
+        if (!CreateArray(m_aAlbedoLight, m_tool.device.Get(), m_tool.context.Get(), V,
+                         sizeof(float4), true)) {
+            Fail("Failed to create the bounce buffers.");
+            return;
+        }
         for (std::int32_t bounce = 1; bounce <= bounces && !StopRequested(); ++bounce) {
             BeginPass(HostPassKey::Bounce(bounce).c_str(),
                       PassName("indirect light, bounce " + std::to_string(bounce) + " of " +
                                std::to_string(bounces)),
                       "vertices", 1, V);
             Clear(m_tool.context.Get(), *output);
+            // The hits' light times their albedo, once per vertex rather than once per weight.
+            SRecordBlock all;
+            all.count = V;
+            m_pass.perGroup = 0; // reported as the start of the pass
+            RunGather(m_tool.albedoLightKernel.Get(), all, input, &m_aAlbedoLight);
+            m_pass.perGroup = 1;
             for (const SRecordBlock& block : m_blocks) {
                 m_pass.groupsBefore = block.first;
-                RunGather(m_tool.bounceKernel.Get(), block, input, output);
+                RunGather(m_tool.bounceKernel.Get(), block, input, output, &m_aAlbedoLight);
             }
             std::swap(input, output);
             EndPass(true);

@@ -34,6 +34,12 @@ public:
         }
     }
 
+    // AddScalar with weight w at corner k alone: the same sums, as the other corners add zeros.
+    void AddScalarCorner(std::uint32_t surface, const SSurface& s, std::uint32_t k, float w) {
+        const std::uint32_t offset = Slot(surface, s, false);
+        scalar_[offset + k] += w;
+    }
+
     void AddColour(std::uint32_t surface, const SSurface& s, const float* weights, float4 factor) {
         const std::uint32_t offset = Slot(surface, s, true); // may grow the sums
         float4* sums = colour_.data() + offset;
@@ -83,10 +89,21 @@ private:
     };
 
     std::uint32_t Slot(std::uint32_t surface, const SSurface& s, bool colour) {
+        const std::uint32_t key = (surface << 1) | (colour ? 1u : 0u);
+        // Rays come grouped by the surface they hit: most often the slot of the call before.
+        if (key == lastKey_ && !slots_.empty()) {
+            return lastOffset_;
+        }
+        lastKey_ = key;
+        lastOffset_ = FindSlot(surface, s, colour, key);
+        return lastOffset_;
+    }
+
+    std::uint32_t FindSlot(std::uint32_t surface, const SSurface& s, bool colour,
+                           std::uint32_t key) {
         if (table_.empty()) {
             table_.assign(64, 0);
         }
-        const std::uint32_t key = (surface << 1) | (colour ? 1u : 0u);
         std::size_t mask = table_.size() - 1;
         std::size_t at = (key * 0x9E3779B1u) & mask;
         while (table_[at] != 0) {
@@ -142,6 +159,8 @@ private:
         return n;
     }
 
+    std::uint32_t lastKey_ = 0;
+    std::uint32_t lastOffset_ = 0;
     std::vector<std::uint32_t> table_; // slot index + 1, 0 for empty
     std::vector<SSlot> slots_;
     std::vector<float> scalar_;
@@ -205,6 +224,21 @@ void AddCrossings(const SVertexWalk& w, const SAdjoinCrossing* crossings,
     }
 }
 
+bool SameBits(float3 a, float3 b) {
+    return std::memcmp(&a, &b, sizeof(float3)) == 0;
+}
+
+// The first corner of the surface within kCornerSnap of p (where SurfaceLightWeights gives the
+// whole weight), or nNumVertices for none.
+std::uint32_t SnappedCorner(const LightingResources& r, const SSurface& s, float3 p) {
+    for (std::uint32_t k = 0; k < s.nNumVertices; ++k) {
+        if (length(xyz(r.aVertices[s.nFirstVertex + k].position) - p) < kCornerSnap) {
+            return k;
+        }
+    }
+    return s.nNumVertices;
+}
+
 // The light at the hits of the rays that stopped on a visible surface, eight rays of one surface
 // at a time; each surface's rays in the order of the set.
 void AddHits(const SVertexWalk& w, const SVertexRays& batch, std::uint32_t count,
@@ -213,12 +247,25 @@ void AddHits(const SVertexWalk& w, const SVertexRays& batch, std::uint32_t count
     std::uint64_t keys[kRayBatchSize];
     std::uint32_t n = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
-        if (batch.stopped[k] &&
-            (r.aSurfaces[std::uint32_t(batch.payloads[k].nHitSurfaceIndex)].nFlags &
-             EGpuSurface_IsVisible) != 0) {
-            keys[n++] =
-                (std::uint64_t(std::uint32_t(batch.payloads[k].nHitSurfaceIndex)) << 32) | k;
+        const SRayPayload& payload = batch.payloads[k];
+        if (!batch.stopped[k]) {
+            continue;
         }
+        const auto surface = std::uint32_t(payload.nHitSurfaceIndex);
+        const SSurface& hit = r.aSurfaces[surface];
+        if ((hit.nFlags & EGpuSurface_IsVisible) == 0) {
+            continue;
+        }
+        // A ray from a vertex where surfaces meet often stops where it starts, on a corner of
+        // the surface behind it: that corner's light, found without the mean-value weights.
+        if (IsUnit(payload.attenuation) && SameBits(payload.hitPos, w.vd.vertex)) {
+            const std::uint32_t corner = SnappedCorner(r, hit, payload.hitPos);
+            if (corner < hit.nNumVertices) {
+                fold.AddScalarCorner(surface, hit, corner, 1.0f);
+                continue;
+            }
+        }
+        keys[n++] = (std::uint64_t(surface) << 32) | k;
     }
     GroupRayKeys(keys, n);
     constexpr std::uint32_t kLanes = 8;
@@ -410,6 +457,16 @@ void DirectLightGroup(const LightGatherResources& r, std::uint32_t groupIndex) {
     r.aVertexAccumulation[v] = (sun + point) + sky;
 }
 
+void AlbedoLightGroup(const LightGatherResources& r, std::uint32_t groupIndex) {
+    const std::uint64_t v = std::uint64_t(r.constants->nFirstVertex) + groupIndex;
+    if (groupIndex >= r.constants->nVertexCount || v >= r.aVertexColorsWrite.size() ||
+        v >= r.aVertexColors.size() || v >= r.aVertices.size()) {
+        return;
+    }
+    const SSurface& s = r.aSurfaces[r.aVertices[v].nSurfaceIndex];
+    r.aVertexColorsWrite[v] = s.albedo * r.aVertexColors[v];
+}
+
 void BounceGatherGroup(const LightGatherResources& r, std::uint32_t groupIndex) {
     const SRecordConstants& c = *r.constants;
     if (groupIndex >= c.nVertexCount || groupIndex >= r.aHeaders.size()) {
@@ -418,14 +475,14 @@ void BounceGatherGroup(const LightGatherResources& r, std::uint32_t groupIndex) 
     const SRayRecordHeader& h = r.aHeaders[groupIndex];
     const std::uint64_t v = std::uint64_t(c.nFirstVertex) + groupIndex;
     if ((h.nFlags & ERayRecord_Lit) == 0 || (h.nFlags & ERayRecord_Overflow) != 0 ||
-        std::uint64_t(h.nFirstUnit) + RecordUnits(h) > r.aUnits.size()) {
+        std::uint64_t(h.nFirstUnit) + RecordUnits(h) > r.aUnits.size() ||
+        r.aAlbedoLight.size() != r.aVertexColors.size()) {
         return;
     }
     const SRecordUnit* unit = r.aUnits.data() + h.nFirstUnit;
     float4 sum = h.bounce;
     for (std::uint32_t i = 0; i < h.nScalarCount; ++i, ++unit) {
-        const SSurface& s = r.aSurfaces[r.aVertices[unit->nVertex].nSurfaceIndex];
-        sum += s.albedo * (r.aVertexColors[unit->nVertex] * unit->weight);
+        sum += r.aAlbedoLight[unit->nVertex] * unit->weight;
     }
     for (std::uint32_t i = 0; i < h.nGeneralCount; ++i, unit += 3) {
         const float4 w = make_float4(unit[0].weight, std::bit_cast<float>(unit[1].nVertex),

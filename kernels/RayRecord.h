@@ -67,17 +67,24 @@ struct LightGatherResources {
     KernelArray<const SSurface> aSurfaces;        // t3
     KernelArray<const SVertex> aVertices;         // t4
     KernelArray<const SLight> aLights;            // t5
-    KernelArray<const float4> aPointLight;        // t6: the point light pass's light
-    KernelArray<const float4> aVertexColors;      // t7: the light of the bounce before
-    KernelArray<float4> aVertexColorsWrite;       // u0: the light of this bounce
-    KernelArray<float4> aVertexAccumulation;      // u1
-    const SRecordConstants* constants;            // b0; never null
+    KernelArray<const float4> aPointLight;        // t6: the point light pass's light (direct)
+    // t6 for a bounce: the light of the bounce before times its vertex's surface's albedo.
+    KernelArray<const float4> aAlbedoLight;
+    KernelArray<const float4> aVertexColors; // t7: the light of the bounce before
+    KernelArray<float4> aVertexColorsWrite;  // u0: the light of this bounce
+    KernelArray<float4> aVertexAccumulation; // u1
+    const SRecordConstants* constants;       // b0; never null
 };
 
 // The direct light of a vertex of the block: sun + point lights + the sky light's colour times
 // the recorded sky + the recorded emissive light, written to the accumulation.
 void DirectLightGroup(const LightGatherResources& r, std::uint32_t groupIndex);
 
-// One bounce at a vertex of the block: the recorded constant plus every weight times the light
-// of the bounce before at its corner; written to u0 and added to the accumulation.
+// aVertexColorsWrite[v] = the albedo of vertex v's surface times aVertexColors[v], for vertex
+// nFirstVertex + groupIndex: what a hit's scalar weights multiply, read once per weight.
+void AlbedoLightGroup(const LightGatherResources& r, std::uint32_t groupIndex);
+
+// One bounce at a vertex of the block: the recorded constant, plus every scalar weight times
+// aAlbedoLight at its corner, plus every colour weight times the light of the bounce before;
+// written to u0 and added to the accumulation.
 void BounceGatherGroup(const LightGatherResources& r, std::uint32_t groupIndex);
