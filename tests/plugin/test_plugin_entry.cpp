@@ -133,6 +133,30 @@ TEST_F(PluginTest, ABakeWhoseLightIsNotFiniteFailsThePressAndWritesNothing) {
     EXPECT_EQ(host->Level().sectors[0].light, before.sectors[0].light);
 }
 
+// A stage of the bake that fails, here the download of the walks' record, fails the press with
+// the reason, as the command line's exit status and the editor's message need.
+TEST_F(PluginTest, ABakeWhoseStageFailsFailsThePressAndWritesNothing) {
+    const RefLevel before = host->Level();
+    ASSERT_TRUE(entry(host.get()));
+    dlg::Window* window = dlg::FindWindowByCaption("Veltrane");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(dlg::automation::SelectComboText(*window, IDC_SKY_EMISSIVE_RAYS, "256"));
+    vc::testing::GetHooks().failMap = [](const vc::Buffer& buffer, vc::MapType type) {
+        return buffer.DebugName() == "aRayRecordPages" && type == vc::MapType::Read;
+    };
+    EXPECT_FALSE(dlg::automation::PressButton(*window, IDC_BAKE_ALL));
+    vc::testing::ResetHooks();
+    EXPECT_EQ(Errors(), (std::vector<std::u16string>{u"Failed to map the ray record for "
+                                                     u"download. No light was written."}));
+    for (std::size_t f = 0; f < before.sectors[0].surfaces.size(); ++f) {
+        EXPECT_EQ(host->Level().sectors[0].surfaces[f].light, before.sectors[0].surfaces[f].light);
+    }
+    EXPECT_EQ(host->Level().sectors[0].light, before.sectors[0].light);
+    // The next press bakes.
+    EXPECT_TRUE(dlg::automation::PressButton(*window, IDC_BAKE_ALL));
+    EXPECT_NE(host->Level().sectors[0].light, before.sectors[0].light);
+}
+
 TEST_F(PluginTest, TheEntryPostsWhatItCaughtBeforeItFails) {
     // A host whose main window cannot be named: the entry meets an exception.
     ::testing::NiceMock<MockHostEditor> throwing(host->GetLevel());
