@@ -1,6 +1,7 @@
 // A bake after light edits relights from the record the last bake kept, and writes the level a
 // bake from scratch writes, byte for byte; anything the walks depend on makes it walk again.
 #include "BakeFixture.h"
+#include "host/HostBakeMonitor.h"
 #include "host/HostRecords.h"
 #include "refhost/levelfile/LevelFile.h"
 
@@ -202,6 +203,42 @@ TEST(Relight, WhatTheWalksDependOnMakesTheNextBakeWalkAgain) {
         }
         EXPECT_EQ(levels[0], levels[1]);
     }
+}
+
+// What a host hears of a relight: its passes say so, and the light so far still comes after the
+// direct light, every bounce and the ambient lights.
+TEST(Relight, ARelightNamesItsPassesAndShowsTheLightAsItComes) {
+    struct Monitor final : IHostBakeMonitor {
+        std::vector<std::string> names;
+        std::vector<std::string> lightKeys;
+        bool OnPassProgress(const HostPassProgress& p) override {
+            if (names.empty() || names.back() != p.name) {
+                names.push_back(p.name);
+            }
+            return true;
+        }
+        bool OnProvisionalLight(const char* key, const HostVertexLight*, std::int32_t) override {
+            lightKeys.push_back(key);
+            return true;
+        }
+    };
+    LevelBuilder b = ThreeRooms();
+    RefHost host(b.Take());
+    CVeltraneBaker baker(&host);
+    ASSERT_TRUE(baker.InitDevice());
+    ASSERT_TRUE(baker.Bake(0, Settings(64, 64)));
+    Change(0, [](RefLight& l) { l.position.x += 1; })(host);
+    Monitor monitor;
+    baker.SetMonitor(&monitor);
+    ASSERT_TRUE(baker.Bake(0, Settings(64, 64)));
+    ASSERT_TRUE(baker.LastBakeRelit());
+    EXPECT_EQ(monitor.names,
+              (std::vector<std::string>{"Relight: point lights", "Relight: sky and emissive",
+                                        "Relight: indirect light, bounce 1 of 2",
+                                        "Relight: indirect light, bounce 2 of 2",
+                                        "Relight: ambient lights"}));
+    EXPECT_EQ(monitor.lightKeys,
+              (std::vector<std::string>{"lights", "sky", "bounce1", "bounce2", "ambient"}));
 }
 
 // The bake that walks once gives the light of the bake that walks each pass to within rounding.
