@@ -31,6 +31,7 @@
 #endif
 namespace batch_avx2 {
 #include "kernels/RayBatchWalk.inl"
+#include "kernels/RayBatchLight.inl"
 } // namespace batch_avx2
 #if RAY_BATCH_AVX2
 #pragma GCC pop_options
@@ -40,6 +41,7 @@ namespace batch_avx2 {
 #define RAY_BATCH_AVX2 0
 namespace batch_baseline {
 #include "kernels/RayBatchWalk.inl"
+#include "kernels/RayBatchLight.inl"
 } // namespace batch_baseline
 #undef RAY_BATCH_AVX2
 
