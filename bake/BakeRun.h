@@ -70,7 +70,10 @@ private:
     void Fail(const char* message);
     void ThrowIfFailed();
     void RunPointLightPass(const SRelightPlan& plan);
-    bool RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits);
+    // Walks the block's vertices' rays with pages of `pageUnits`: false when it failed or was
+    // stopped; `needed` the units of the largest vertex when they did not all fit (the block then
+    // holds nothing), else 0.
+    bool RecordBlock(SRecordBlock& block, std::uint32_t pageUnits, std::uint32_t& needed);
     void RecordWalks(const BakeSettings& settings);
     // Binds the record's block (t0, t1), the light arrays and `input` (t7), writes `output` (u0)
     // and the accumulation (u1); t6 is the point light's array unless `sixth` is given.

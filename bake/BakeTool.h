@@ -33,4 +33,7 @@ struct SBakeTool {
     IHostBakeMonitor* monitor = nullptr; // borrowed from the host
     SKeptRecord kept;
     bool walkEachPass = false;
+    // The units of each vertex's page when its walks are recorded; a vertex that reaches more
+    // corners has its block recorded again in parts (tests make it small to take that way).
+    std::uint32_t firstPageUnits = 1024;
 };

@@ -10,9 +10,8 @@
 
 namespace {
 
-// Vertices recorded by one dispatch, and the units each starts with for its page.
+// Vertices recorded by one dispatch.
 constexpr std::uint32_t kRecordBlockVertices = 8192;
-constexpr std::uint32_t kFirstPageUnits = 1024;
 
 void Unbind(vc::DeviceContext* context) {
     vc::Buffer* const noConstants[1] = {nullptr};
@@ -140,14 +139,17 @@ void CBakeRun::RunPointLightPass(const SRelightPlan& plan) {
     }
 }
 
-bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
+bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t pageUnits, std::uint32_t& needed) {
     vc::Device* device = m_tool.device.Get();
     vc::DeviceContext* context = m_tool.context.Get();
     GpuBuffer headers;
     GpuBuffer pages;
-    for (;;) {
-        if (!CreateArray(headers, device, context, block.count, sizeof(SRayRecordHeader), true) ||
-            !CreateGpuBuffer(pages, device, context, block.count * pageUnits, sizeof(SRecordUnit),
+    needed = 0;
+    {
+        const std::uint64_t scratch = std::uint64_t(block.count) * pageUnits;
+        if (scratch * sizeof(SRecordUnit) > UINT32_MAX ||
+            !CreateArray(headers, device, context, block.count, sizeof(SRayRecordHeader), true) ||
+            !CreateGpuBuffer(pages, device, context, std::uint32_t(scratch), sizeof(SRecordUnit),
                              true, true)) {
             Fail("Failed to create the ray record buffers.");
             return false;
@@ -171,8 +173,8 @@ bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
         if (StopRequested()) {
             return false;
         }
-        // A vertex whose weights did not fit says how many it has: record the block again with
-        // pages that hold the largest.
+        // A vertex whose weights did not fit says how many it has: the caller records the block
+        // again with pages that hold the largest.
         std::uint32_t largest = 0;
         std::uint64_t total = 0;
         {
@@ -188,8 +190,8 @@ bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t& pageUnits) {
             }
         }
         if (largest > pageUnits) {
-            pageUnits = largest + largest / 4;
-            continue;
+            needed = largest;
+            return true;
         }
         if (total > UINT32_MAX / sizeof(SRecordUnit)) {
             Fail("The ray record is too large.");
@@ -243,17 +245,39 @@ void CBakeRun::RecordWalks(const BakeSettings& settings) {
                           : 0);
     BeginPass(HostPassKey::kSky, "rays of the sky, emissive surfaces and bounces", "rays",
               std::max<std::uint64_t>(rays, 1), V * std::max<std::uint64_t>(rays, 1));
-    std::uint32_t pageUnits = kFirstPageUnits;
     for (std::uint32_t first = 0; first < V && !StopRequested() && !m_bFailed;
          first += kRecordBlockVertices) {
         SRecordBlock block;
         block.first = first;
         block.count = std::min(kRecordBlockVertices, V - first);
         m_pass.groupsBefore = first;
-        if (!RecordBlock(block, pageUnits)) {
+        std::uint32_t needed = 0;
+        if (!RecordBlock(block, m_tool.firstPageUnits, needed)) {
             return;
         }
-        m_blocks.push_back(std::move(block));
+        if (needed == 0) {
+            m_blocks.push_back(std::move(block));
+            continue;
+        }
+        // Some vertex reaches more corners than a page holds: the block again, in parts whose
+        // pages hold that many and take no more room than the block's pages did.
+        const std::uint32_t part = std::max(1u, std::uint32_t(std::uint64_t(kRecordBlockVertices) *
+                                                              m_tool.firstPageUnits / needed));
+        for (std::uint32_t at = first; at < first + block.count; at += part) {
+            SRecordBlock piece;
+            piece.first = at;
+            piece.count = std::min(part, first + block.count - at);
+            m_pass.groupsBefore = at;
+            std::uint32_t again = 0;
+            if (!RecordBlock(piece, needed, again)) {
+                return;
+            }
+            if (again != 0) {
+                Fail("The ray record changed between two walks of the same rays.");
+                return;
+            }
+            m_blocks.push_back(std::move(piece));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "scene/SceneGather.h"
 #include "settings/BakeSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     // Bakes walk each pass's rays again, as before the walks were recorded: the same light to
     // within rounding, slower; only to measure what recording them saves. Off unless set.
     void SetWalkEachPass(bool each) { m_tool.walkEachPass = each; }
+    // The units of each vertex's page as its walks are recorded (see BakeTool.h); for tests.
+    void SetFirstPageUnits(std::uint32_t units) { m_tool.firstPageUnits = std::max(units, 1u); }
     // Whether the last bake relit from the kept record instead of walking again.
     bool LastBakeRelit() const { return m_bRelit; }
     // Forgets the kept record: the next bake walks every ray again.

@@ -241,6 +241,22 @@ TEST(Relight, ARelightNamesItsPassesAndShowsTheLightAsItComes) {
               (std::vector<std::string>{"lights", "sky", "bounce1", "bounce2", "ambient"}));
 }
 
+// A vertex whose weights do not fit its page has its block recorded again in parts: the same
+// level, to the byte.
+TEST(Relight, VerticesThatReachMoreCornersThanAPageHoldsAreRecordedInParts) {
+    std::string levels[2];
+    for (const std::uint32_t units : {1024u, 8u}) {
+        LevelBuilder b = ThreeRooms();
+        RefHost host(b.Take());
+        CVeltraneBaker baker(&host);
+        ASSERT_TRUE(baker.InitDevice());
+        baker.SetFirstPageUnits(units);
+        ASSERT_TRUE(baker.Bake(0, Settings(64, 64)));
+        levels[units == 8 ? 1 : 0] = WriteLevel(host.Level());
+    }
+    EXPECT_EQ(levels[0], levels[1]);
+}
+
 // The bake that walks once gives the light of the bake that walks each pass to within rounding.
 TEST(Relight, WalkingOnceGivesTheLightOfWalkingEachPass) {
     std::vector<CornerLight> light[2];
