@@ -248,6 +248,8 @@ std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::p
         }
         const Vec3d p = lights[index].position;
         const int sector = window.Document().Host().FindSectorAtPoint(p.x, p.y, p.z);
+        // Selected, its marker is drawn over the walls between it and the camera.
+        window.Document().SelectLight(static_cast<int>(index));
         view.FrameSectors({sector});
         Settle();
     }
@@ -260,7 +262,7 @@ std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::p
     });
     std::vector<double> times;
     for (int drag = 0; drag < 4; ++drag) {
-        const RefLight& light = window.Document().Level().lights[index];
+        const RefLight light = window.Document().Level().lights[index];
         const QVector3D at(static_cast<float>(light.position.x),
                            static_cast<float>(light.position.y),
                            static_cast<float>(light.position.z));
@@ -276,6 +278,10 @@ std::optional<double> MeasureAutoBake(const char* name, const std::filesystem::p
         QElapsedTimer clock;
         clock.start();
         SendMouse(&view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        if (window.Document().Level().lights[index].position.x == light.position.x) {
+            std::fprintf(stderr, "%s: the drag did not move the light\n", name);
+            return std::nullopt;
+        }
         while (!ended || view.FrameCount() <= framesAtEnd) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (clock.elapsed() > 600000) {
