@@ -31,6 +31,7 @@
 #endif
 namespace batch_avx2 {
 #include "kernels/RayBatchWalk.inl"
+// After the walk, whose lane helpers it uses.
 #include "kernels/RayBatchLight.inl"
 } // namespace batch_avx2
 #if RAY_BATCH_AVX2
@@ -41,6 +42,7 @@ namespace batch_avx2 {
 #define RAY_BATCH_AVX2 0
 namespace batch_baseline {
 #include "kernels/RayBatchWalk.inl"
+// After the walk, whose lane helpers it uses.
 #include "kernels/RayBatchLight.inl"
 } // namespace batch_baseline
 #undef RAY_BATCH_AVX2
