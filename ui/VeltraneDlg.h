@@ -19,7 +19,7 @@ public:
 
     // Creates the hidden window from the tool window's template, owned by the host's window.
     bool CreateToolWindow();
-    // The compute device, the six kernels and the constant buffer.
+    // The compute device, its kernels and constant buffers.
     bool InitDevice() { return m_baker.InitDevice(); }
 
     const BakeSettings& Settings() const { return m_settings; }
