@@ -142,13 +142,7 @@ void CBakeRun::RunLightingKernel(std::uint32_t groups, vc::ComputeShader* kernel
         output.uav.Get(), (accumulation ? accumulation : &m_aVertexAccumulation)->uav.Get()};
     context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
     context->Dispatch(groups, 1, 1);
-
-    vc::Buffer* const noConstants[1] = {nullptr};
-    vc::ShaderResourceView* const noViews[8] = {};
-    vc::UnorderedAccessView* const noWritable[2] = {};
-    context->CSSetConstantBuffers(0, 1, noConstants);
-    context->CSSetShaderResources(0, 8, noViews);
-    context->CSSetUnorderedAccessViews(0, 2, noWritable, nullptr);
+    UnbindComputeStage(*context);
     context->Flush();
 }
 

@@ -59,3 +59,13 @@ ScopedMap::~ScopedMap() {
         record_.mapped = {nullptr, 0, 0};
     }
 }
+
+void UnbindComputeStage(vc::DeviceContext& context) {
+    vc::Buffer* const noConstants[1] = {nullptr};
+    vc::ShaderResourceView* const noViews[vc::kShaderResourceSlots] = {};
+    vc::UnorderedAccessView* const noWritable[vc::kUnorderedAccessSlots] = {};
+    context.CSSetConstantBuffers(0, 1, noConstants);
+    context.CSSetShaderResources(0, vc::kShaderResourceSlots, noViews);
+    context.CSSetUnorderedAccessViews(0, vc::kUnorderedAccessSlots, noWritable, nullptr);
+    context.CSSetShader(nullptr);
+}

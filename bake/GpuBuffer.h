@@ -22,6 +22,10 @@ struct GpuBuffer {
 bool CreateGpuBuffer(GpuBuffer& record, vc::Device* device, vc::DeviceContext* context,
                      std::uint32_t count, std::uint32_t stride, bool withUav, bool cpuRead);
 
+// Takes the shader, the constant buffer and every array off the compute stage after a dispatch,
+// so that nothing stays bound to an array the bake maps or releases next.
+void UnbindComputeStage(vc::DeviceContext& context);
+
 // Maps the array for the lifetime of the object and unmaps it at the end of the scope.
 class ScopedMap {
 public:

@@ -13,16 +13,6 @@ namespace {
 // Vertices recorded by one dispatch.
 constexpr std::uint32_t kRecordBlockVertices = 8192;
 
-void Unbind(vc::DeviceContext* context) {
-    vc::Buffer* const noConstants[1] = {nullptr};
-    vc::ShaderResourceView* const noViews[8] = {};
-    vc::UnorderedAccessView* const noWritable[2] = {};
-    context->CSSetConstantBuffers(0, 1, noConstants);
-    context->CSSetShaderResources(0, 8, noViews);
-    context->CSSetUnorderedAccessViews(0, 2, noWritable, nullptr);
-    context->CSSetShader(nullptr);
-}
-
 bool CreateArray(GpuBuffer& record, vc::Device* device, vc::DeviceContext* context,
                  std::uint32_t count, std::uint32_t stride, bool withUav) {
     return CreateGpuBuffer(record, device, context, std::max(count, 1u), stride, withUav, true);
@@ -168,7 +158,7 @@ bool CBakeRun::RecordBlock(SRecordBlock& block, std::uint32_t pageUnits, std::ui
         vc::UnorderedAccessView* const writable[2] = {headers.uav.Get(), pages.uav.Get()};
         context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
         context->Dispatch(block.count, 1, 1);
-        Unbind(context);
+        UnbindComputeStage(*context);
         context->Flush();
         if (StopRequested()) {
             return false;
@@ -301,7 +291,7 @@ void CBakeRun::RunGather(vc::ComputeShader* kernel, const SRecordBlock& block, G
                                                   m_aVertexAccumulation.uav.Get()};
     context->CSSetUnorderedAccessViews(0, 2, writable, nullptr);
     context->Dispatch(block.count, 1, 1);
-    Unbind(context);
+    UnbindComputeStage(*context);
     context->Flush();
 }
 
