@@ -162,38 +162,26 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
             keys[n++] = (std::uint64_t(std::uint32_t(payloads[k].nHitSurfaceIndex)) << 32) | k;
         }
     }
-    batch_baseline::GroupByHighWord(keys, n);
-    // As wide as InterpolateLanes, which reads and writes that many points.
-    constexpr std::uint32_t kLanes = batch_baseline::kWidth;
-    alignas(32) float xs[kLanes], ys[kLanes], zs[kLanes];
-    float4 values[kLanes];
-    std::uint32_t rays[kLanes];
+    GroupRayKeys(keys, n);
+    SSurfaceRun run;
+    float4 values[kHitLanes];
     for (std::uint32_t at = 0; at < n;) {
-        const auto surface = std::uint32_t(keys[at] >> 32);
-        std::uint32_t lanes = 0;
-        for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
-            const auto k = std::uint32_t(keys[at]);
-            rays[lanes] = k;
-            xs[lanes] = payloads[k].hitPos.x;
-            ys[lanes] = payloads[k].hitPos.y;
-            zs[lanes] = payloads[k].hitPos.z;
-            ++lanes;
-        }
-        const SSurface& s = r.aSurfaces[surface];
+        TakeSurfaceRun(keys, n, at, payloads, run);
+        const SSurface& s = r.aSurfaces[run.surface];
         if (r.aVertexColors.data() == nullptr || s.nNumVertices == 0) {
-            for (std::uint32_t i = 0; i < lanes; ++i) {
-                light[rays[i]] = Splat(0.0f); // nothing bound reads as zero
+            for (std::uint32_t i = 0; i < run.lanes; ++i) {
+                light[run.rays[i]] = Splat(0.0f); // nothing bound reads as zero
             }
             continue;
         }
-        for (std::uint32_t i = lanes; i < kLanes; ++i) {
-            xs[i] = xs[0]; // unused lanes repeat the first point
-            ys[i] = ys[0];
-            zs[i] = zs[0];
+        for (std::uint32_t i = run.lanes; i < kHitLanes; ++i) {
+            run.xs[i] = run.xs[0]; // unused lanes repeat the first point
+            run.ys[i] = run.ys[0];
+            run.zs[i] = run.zs[0];
         }
-        gInterpolate(r, s, xs, ys, zs, values);
-        for (std::uint32_t i = 0; i < lanes; ++i) {
-            light[rays[i]] = values[i];
+        gInterpolate(r, s, run.xs, run.ys, run.zs, values);
+        for (std::uint32_t i = 0; i < run.lanes; ++i) {
+            light[run.rays[i]] = values[i];
         }
     }
 }
@@ -201,7 +189,7 @@ void SVertexRays::InterpolateHitLight(const LightingResources& r, float4* light)
 void SurfaceLightWeightsOfPoints(const LightingResources& r, const SSurface& s,
                                  std::uint32_t points, const float* xs, const float* ys,
                                  const float* zs, float* weights, bool* some) {
-    constexpr std::uint32_t kLanes = batch_baseline::kWidth;
+    constexpr std::uint32_t kLanes = kHitLanes;
     const std::uint32_t count = s.nNumVertices;
     alignas(32) float px[kLanes], py[kLanes], pz[kLanes], sums[kLanes];
     for (std::uint32_t i = 0; i < kLanes; ++i) {
@@ -238,4 +226,21 @@ void SurfaceLightWeightsOfPoints(const LightingResources& r, const SSurface& s,
 
 void GroupRayKeys(std::uint64_t* keys, std::uint32_t n) {
     batch_baseline::GroupByHighWord(keys, n);
+}
+
+// As wide as InterpolateLanes and WeightLanes, which read that many points.
+static_assert(kHitLanes == batch_baseline::kWidth);
+
+void TakeSurfaceRun(const std::uint64_t* keys, std::uint32_t n, std::uint32_t& at,
+                    const SRayPayload* payloads, SSurfaceRun& run) {
+    run.surface = std::uint32_t(keys[at] >> 32);
+    run.lanes = 0;
+    for (; at < n && run.lanes < kHitLanes && std::uint32_t(keys[at] >> 32) == run.surface; ++at) {
+        const auto k = std::uint32_t(keys[at]);
+        run.rays[run.lanes] = k;
+        run.xs[run.lanes] = payloads[k].hitPos.x;
+        run.ys[run.lanes] = payloads[k].hitPos.y;
+        run.zs[run.lanes] = payloads[k].hitPos.z;
+        ++run.lanes;
+    }
 }

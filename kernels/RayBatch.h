@@ -63,3 +63,21 @@ void SurfaceLightWeightsOfPoints(const LightingResources& r, const SSurface& s,
 // Reorders up to kRayBatchSize keys so that keys with one high word are side by side, each group
 // in the order the keys had, the groups in the order their first keys had.
 void GroupRayKeys(std::uint64_t* keys, std::uint32_t n);
+
+// Hits taken eight at a time, as the eight-point interpolation reads them.
+inline constexpr std::uint32_t kHitLanes = 8;
+
+// Up to kHitLanes rays that stopped on one surface, and their hit points.
+struct SSurfaceRun {
+    std::uint32_t surface;
+    std::uint32_t lanes;
+    std::uint32_t rays[kHitLanes];
+    alignas(32) float xs[kHitLanes];
+    alignas(32) float ys[kHitLanes];
+    alignas(32) float zs[kHitLanes];
+};
+
+// The next run from keys[at] on, of (surface << 32 | ray) keys grouped by GroupRayKeys: the rays
+// of keys[at]'s surface, at most kHitLanes of them; `at` moves past them.
+void TakeSurfaceRun(const std::uint64_t* keys, std::uint32_t n, std::uint32_t& at,
+                    const SRayPayload* payloads, SSurfaceRun& run);

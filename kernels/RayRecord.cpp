@@ -4,6 +4,7 @@
 #include "kernels/KernelMath.h"
 #include "kernels/RayBatch.h"
 #include "kernels/SurfaceLight.h"
+#include "kernels/WalkExit.h"
 #include "kernels/WeightFold.h"
 
 #include <algorithm>
@@ -63,17 +64,12 @@ void AddCrossings(const SVertexWalk& w, const SAdjoinCrossing* crossings,
     for (std::uint32_t i = 0; i < crossingCount; ++i) {
         const SAdjoinCrossing& c = crossings[i];
         const SSurface& s = r.aSurfaces[std::uint32_t(c.nSurface)];
-        const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
-        float4 albedo = s.albedo;
-        float4 emissive = s.emissive;
-        if (translucent) {
-            albedo *= kSurfaceAlpha;
-            emissive *= kSurfaceAlpha;
-        }
-        sums.bounce += emissive * c.attenuation;
+        const SAdjoinLight crossed = CrossedAdjoinLight(s);
+        sums.bounce += crossed.emissive * c.attenuation;
         weights.resize(std::max<std::size_t>(weights.size(), s.nNumVertices));
         if (SurfaceLightWeights(r, s, c.hit, weights.data())) {
-            fold.AddColour(std::uint32_t(c.nSurface), s, weights.data(), albedo * c.attenuation);
+            fold.AddColour(std::uint32_t(c.nSurface), s, weights.data(),
+                           crossed.albedo * c.attenuation);
         }
     }
 }
@@ -122,35 +118,25 @@ void AddHits(const SVertexWalk& w, const SVertexRays& batch, std::uint32_t count
         keys[n++] = (std::uint64_t(surface) << 32) | k;
     }
     GroupRayKeys(keys, n);
-    constexpr std::uint32_t kLanes = 8;
-    float xs[kLanes], ys[kLanes], zs[kLanes];
-    bool some[kLanes];
-    std::uint32_t rays[kLanes];
+    SSurfaceRun run;
+    bool some[kHitLanes];
     for (std::uint32_t at = 0; at < n;) {
-        const auto surface = std::uint32_t(keys[at] >> 32);
-        std::uint32_t lanes = 0;
-        for (; at < n && lanes < kLanes && std::uint32_t(keys[at] >> 32) == surface; ++at) {
-            const auto k = std::uint32_t(keys[at]);
-            rays[lanes] = k;
-            xs[lanes] = batch.payloads[k].hitPos.x;
-            ys[lanes] = batch.payloads[k].hitPos.y;
-            zs[lanes] = batch.payloads[k].hitPos.z;
-            ++lanes;
-        }
-        const SSurface& hit = r.aSurfaces[surface];
+        TakeSurfaceRun(keys, n, at, batch.payloads, run);
+        const SSurface& hit = r.aSurfaces[run.surface];
         const std::size_t corners = hit.nNumVertices;
-        weights.resize(std::max(weights.size(), corners * kLanes));
-        SurfaceLightWeightsOfPoints(r, hit, lanes, xs, ys, zs, weights.data(), some);
-        for (std::uint32_t i = 0; i < lanes; ++i) {
+        weights.resize(std::max(weights.size(), corners * kHitLanes));
+        SurfaceLightWeightsOfPoints(r, hit, run.lanes, run.xs, run.ys, run.zs, weights.data(),
+                                    some);
+        for (std::uint32_t i = 0; i < run.lanes; ++i) {
             if (!some[i]) {
                 continue;
             }
             const float* ray = weights.data() + i * corners;
-            const float4 attenuation = batch.payloads[rays[i]].attenuation;
+            const float4 attenuation = batch.payloads[run.rays[i]].attenuation;
             if (IsUnit(attenuation)) {
-                fold.AddScalar(surface, hit, ray);
+                fold.AddScalar(run.surface, hit, ray);
             } else {
-                fold.AddColour(surface, hit, ray, hit.albedo * attenuation);
+                fold.AddColour(run.surface, hit, ray, hit.albedo * attenuation);
             }
         }
     }

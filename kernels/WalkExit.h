@@ -104,6 +104,22 @@ inline const SWalkEdgeQuad* EdgeQuadAt(const WalkGeometry& g, std::uint32_t byte
                    : SWalkExit{o, 0.0f, -1, -1, 0};
 }
 
+// What a visible adjoin reflects and emits towards a ray that crosses it: its albedo and its own
+// light, scaled by a translucent surface's alpha.
+struct SAdjoinLight {
+    float4 albedo;
+    float4 emissive;
+};
+
+[[gnu::always_inline]] inline SAdjoinLight CrossedAdjoinLight(const SSurface& s) {
+    SAdjoinLight light{s.albedo, s.emissive};
+    if ((s.nFlags & EGpuSurface_IsTranslucent) != 0) {
+        light.albedo *= kSurfaceAlpha;
+        light.emissive *= kSurfaceAlpha;
+    }
+    return light;
+}
+
 // What crossing an adjoin does to a ray's payload: a visible adjoin's light is gathered (when
 // asked) and a translucent one attenuates what lies beyond it.
 template <EReflection kReflection>
@@ -115,10 +131,8 @@ template <EReflection kReflection>
     }
     const SSurface& s = r.aSurfaces[std::uint32_t(surface)];
     const bool translucent = (s.nFlags & EGpuSurface_IsTranslucent) != 0;
-    float4 albedo = s.albedo;
-    if (translucent) {
-        albedo *= kSurfaceAlpha;
-    }
+    const SAdjoinLight crossed = CrossedAdjoinLight(s);
+    const float4 albedo = crossed.albedo;
     if constexpr (kReflection == EReflection::Record) {
         SCrossingSink& sink = *payload.sink;
         if (sink.count < sink.capacity) {
@@ -128,12 +142,8 @@ template <EReflection kReflection>
         }
     }
     if constexpr (kReflection == EReflection::Gather) {
-        float4 emissive = s.emissive;
-        if (translucent) {
-            emissive *= kSurfaceAlpha;
-        }
         const float4 light = InterpolateSurfaceLight(r, surface, hit);
-        payload.reflection += (albedo * light + emissive) * payload.attenuation;
+        payload.reflection += (albedo * light + crossed.emissive) * payload.attenuation;
     }
     if (translucent) {
         payload.attenuation *= AddScalar(albedo, 1.0f - kSurfaceAlpha);
